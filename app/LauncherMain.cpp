@@ -1,0 +1,30 @@
+#include "app/LauncherMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/MainWindow.h"
+#include "platform/gui/Application.h"
+#include "update/GFilesThread.h"
+
+namespace tarn {
+
+int RunLauncher(int argc, char** argv) {
+  TApplication application(argc, argv);
+  application.SetTitle("TarnUpdater");
+  THandover handover;
+  TFMain form(handover);
+  application.SetMainForm(&form);
+  form.show();
+  const int status = application.Run();
+  if (GFilesThread::IsRunBusy()) {
+    // Closing the window ends the program at once: a worker still busy, maybe
+    // waiting in a hand-over, is not waited for and must not see anything torn
+    // down under it.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
+}
+
+}  // namespace tarn

@@ -1,0 +1,116 @@
+#include "platform/os/Handover.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <chrono>
+#include <thread>
+
+namespace tarn {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long the worker spins for an answer before it sleeps.
+constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+// How long the window thread waits for the next hand-over once it served one.
+constexpr auto kWindowIdleSpin = std::chrono::microseconds(50);
+// The longest the window thread serves before it returns to its event loop.
+constexpr auto kWindowSlice = std::chrono::milliseconds(4);
+
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+class THandover::Pump : public QObject {
+ public:
+  explicit Pump(THandover& owner) : owner_(owner) {}
+  bool event(QEvent* e) override {
+    if (e->type() != kWakeEvent) return QObject::event(e);
+    owner_.Serve();
+    return true;
+  }
+
+ private:
+  THandover& owner_;
+};
+
+THandover::THandover() : pump_(std::make_unique<Pump>(*this)) {}
+
+THandover::~THandover() = default;
+
+void THandover::Wake() {
+  // Qt takes ownership of the posted event.
+  QCoreApplication::postEvent(pump_.get(), new QEvent(kWakeEvent));
+}
+
+void THandover::Synchronize(void (*call)(void*), void* context) {
+  std::lock_guard lock(callers_);
+  call_ = call;
+  context_ = context;
+  error_ = nullptr;
+  const std::uint32_t sequence = requested_.load(std::memory_order_relaxed) + 1;
+  requested_.store(sequence);
+  if (!serving_.load()) Wake();
+
+  const auto spinUntil = Clock::now() + kWorkerSpin;
+  bool done = false;
+  for (unsigned i = 0; !done; ++i) {
+    if (completed_.load(std::memory_order_acquire) == sequence) {
+      done = true;
+    } else if ((i & 63) == 63 && Clock::now() > spinUntil) {
+      break;
+    } else {
+      CpuRelax();
+    }
+  }
+  if (!done) {
+    sleeping_.store(true);
+    for (std::uint32_t seen = completed_.load(); seen != sequence; seen = completed_.load()) {
+      completed_.wait(seen);
+    }
+    sleeping_.store(false, std::memory_order_relaxed);
+  }
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void THandover::Serve() {
+  // A call that opens a nested event loop (a modal box) must not be run twice.
+  if (inCall_) return;
+  serving_.store(true);
+  const auto sliceStart = Clock::now();
+  auto lastCall = sliceStart;
+  for (;;) {
+    const std::uint32_t request = requested_.load();
+    if (request != completed_.load(std::memory_order_relaxed)) {
+      inCall_ = true;
+      try {
+        call_(context_);
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+      inCall_ = false;
+      completed_.store(request);
+      if (sleeping_.load()) completed_.notify_one();
+      lastCall = Clock::now();
+      if (lastCall - sliceStart > kWindowSlice) break;
+      continue;
+    }
+    const auto now = Clock::now();
+    if (now - lastCall > kWindowIdleSpin || now - sliceStart > kWindowSlice) break;
+    CpuRelax();
+  }
+  serving_.store(false);
+  // A request that came in while the slice was ending gets a wake-up of its
+  // own, after the event loop has had its turn.
+  if (requested_.load() != completed_.load(std::memory_order_relaxed)) Wake();
+}
+
+}  // namespace tarn

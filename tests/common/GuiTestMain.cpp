@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include "platform/gui/Application.h"
+
+// Widget tests run on Qt's offscreen platform unless a display is chosen, with
+// the launcher's own application object.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  tarn::TApplication application(argc, argv);
+  application.SetTitle("TarnUpdater");
+  return RUN_ALL_TESTS();
+}
