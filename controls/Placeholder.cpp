@@ -1,1 +1,1 @@
-// Replaced as soon as the controls land here.
+// The skin controls live here.

@@ -1,1 +1,1 @@
-// Replaced as soon as the first helper lands here.
+// MD5 and the string and process helpers live here.
