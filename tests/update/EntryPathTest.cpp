@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "support/StrToInt.h"
+#include "update/EntryPath.h"
+
+namespace tarn {
+namespace {
+
+TEST(EntryPath, KeepsOrdinaryRelativePaths) {
+  for (const char* path :
+       {"a.dat", "data\\maps\\a b.dat", "x\\..y\\z..", "\xC3\xA9t\xC3\xA9.txt"}) {
+    EXPECT_TRUE(IsSafeEntryPath(path)) << path;
+  }
+}
+
+TEST(EntryPath, RefusesWhatCouldLeaveTheGameDirectory) {
+  for (const char* path :
+       {"", "\\etc\\passwd", "/etc/passwd", "..\\x", "a\\..\\..\\x", "a/../../x", "a\\..", "C:\\x",
+        "c:x", "a\\\\b", "a\\", "a//b", "a\tb", "a\nb", "a\x7f"}) {
+    EXPECT_FALSE(IsSafeEntryPath(path)) << path;
+  }
+}
+
+TEST(StrToInt, DecimalThirtyTwoBitOnly) {
+  EXPECT_EQ(StrToInt("0"), 0);
+  EXPECT_EQ(StrToInt("-12"), -12);
+  EXPECT_EQ(StrToInt("+7"), 7);
+  EXPECT_EQ(StrToInt("2147483647"), 2147483647);
+  for (const char* bad : {"", "x", "1x", " 1", "2147483648", "0x10", "1.5", "+", "-"}) {
+    EXPECT_THROW(StrToInt(bad), EConvertError) << bad;
+  }
+  try {
+    StrToInt("abc");
+  } catch (const EConvertError& error) {
+    EXPECT_STREQ(error.what(), "'abc' is not a valid integer value");
+  }
+}
+
+}  // namespace
+}  // namespace tarn
