@@ -66,6 +66,9 @@ class GFilesThread : public TThread {
   // The run. Tests override it with bodies of their own.
   virtual void Run();
 
+  // Steps of the run after the idle controls are hidden: fetch and read the
+  // list, replace the launcher when needed, compare, download.
+  void UpdateFromServer();
   void CheckSection(const std::vector<std::string>& lines);
   void UpdateSelf();
   void DownloadPending();
