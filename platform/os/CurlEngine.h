@@ -1,0 +1,33 @@
+#pragma once
+
+// libcurl handles kept for reuse. A multi handle owns the connection cache, so
+// an engine handed from one transfer to the next keeps its connections to the
+// server alive between them.
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace tarn {
+
+class TCurlEngine {
+ public:
+  TCurlEngine();
+  ~TCurlEngine();
+  TCurlEngine(const TCurlEngine&) = delete;
+  TCurlEngine& operator=(const TCurlEngine&) = delete;
+
+  CURLM* Multi() const { return multi_; }
+  CURL* Easy() const { return easy_; }
+
+  // An idle engine, most recently used first, or a new one.
+  static std::unique_ptr<TCurlEngine> Take();
+  // Back to the idle set (the easy handle must be out of the multi handle).
+  static void Give(std::unique_ptr<TCurlEngine> engine);
+
+ private:
+  CURLM* multi_ = nullptr;
+  CURL* easy_ = nullptr;
+};
+
+}  // namespace tarn

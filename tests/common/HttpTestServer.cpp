@@ -1,0 +1,307 @@
+#include "tests/common/HttpTestServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace tarn::test {
+namespace {
+
+[[noreturn]] void ThrowErrno(const char* what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A TCP socket bound to 127.0.0.1 on a free port.
+int BindLoopback(std::uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) ThrowErrno("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    ThrowErrno("bind");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+bool SendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+Request ParseRequest(const std::string& head, int connection) {
+  Request request;
+  request.connection = connection;
+  std::istringstream lines(head);
+  std::string line;
+  std::getline(lines, line);
+  std::istringstream requestLine(line);
+  requestLine >> request.method >> request.target;
+  while (std::getline(lines, line)) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    request.headers[Lower(line.substr(0, colon))] = Trim(std::string_view(line).substr(colon + 1));
+  }
+  return request;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto hex = [&](std::size_t at) {
+      return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at]));
+    };
+    if (text[i] == '%' && hex(i + 1) && hex(i + 2)) {
+      decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
+  }
+}
+
+Reply NotFound() {
+  return {404,
+          "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n",
+          {{"Content-Type", "text/html"}}};
+}
+
+std::string Head(const Reply& reply) {
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
+                     "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+  return head + "\r\n";
+}
+
+}  // namespace
+
+Reply Reply::Ok(std::string body) { return Status(200, std::move(body)); }
+
+Reply Reply::Status(int status, std::string body) {
+  Reply reply;
+  reply.status = status;
+  reply.body = std::move(body);
+  return reply;
+}
+
+Reply Reply::Redirect(int status, std::string location) {
+  Reply reply = Status(status, {});
+  reply.headers = {{"Location", std::move(location)}};
+  return reply;
+}
+
+Reply Reply::Faulty(Fault fault, std::string body, std::size_t faultAt) {
+  Reply reply = Ok(std::move(body));
+  reply.fault = fault;
+  reply.faultAt = faultAt;
+  return reply;
+}
+
+HttpTestServer::HttpTestServer() {
+  listenFd_ = BindLoopback(port_);
+  if (::listen(listenFd_, 64) != 0) ThrowErrno("listen");
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
+  if (wakeFd_ < 0) ThrowErrno("eventfd");
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+HttpTestServer::~HttpTestServer() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+    for (const int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+  }
+  stopped_.notify_all();
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+  acceptor_.join();
+  for (auto& connection : connections_) connection.join();
+  ::close(listenFd_);
+  ::close(wakeFd_);
+}
+
+std::string HttpTestServer::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+void HttpTestServer::ServeDirectory(std::filesystem::path root) {
+  std::lock_guard guard(lock_);
+  root_ = std::move(root);
+}
+
+void HttpTestServer::Set(const std::string& target, Reply reply) {
+  std::lock_guard guard(lock_);
+  replies_[target] = std::move(reply);
+}
+
+int HttpTestServer::RequestCount(std::string_view target) const {
+  std::lock_guard guard(lock_);
+  return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
+                                        [&](const Request& r) { return r.target == target; }));
+}
+
+std::vector<Request> HttpTestServer::Requests() const {
+  std::lock_guard guard(lock_);
+  return requests_;
+}
+
+int HttpTestServer::ConnectionCount() const {
+  std::lock_guard guard(lock_);
+  return static_cast<int>(connections_.size());
+}
+
+void HttpTestServer::AcceptLoop() {
+  for (;;) {
+    pollfd fds[] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard guard(lock_);
+    if (stopping_) {
+      ::close(fd);
+      return;
+    }
+    openFds_.push_back(fd);
+    const int connection = static_cast<int>(connections_.size()) + 1;
+    connections_.emplace_back([this, fd, connection] { Serve(fd, connection); });
+  }
+}
+
+void HttpTestServer::Serve(int fd, int connection) {
+  std::string pending;
+  char chunk[8192];
+  for (bool open = true; open;) {
+    std::size_t end;
+    while (open && (end = pending.find("\r\n\r\n")) == std::string::npos) {
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) open = false;
+      if (n > 0) pending.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (!open) break;
+    const Request request = ParseRequest(pending.substr(0, end), connection);
+    pending.erase(0, end + 4);
+    {
+      std::lock_guard guard(lock_);
+      requests_.push_back(request);
+    }
+    const auto header = request.headers.find("connection");
+    const bool closeAsked = header != request.headers.end() && Lower(header->second) == "close";
+    open = Answer(fd, request) && !closeAsked;
+  }
+  std::lock_guard guard(lock_);
+  openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
+  ::close(fd);
+}
+
+bool HttpTestServer::Answer(int fd, const Request& request) {
+  const Reply reply = Lookup(request.target);
+  const bool withBody = request.method != "HEAD";
+  switch (reply.fault) {
+    case Fault::kNone:
+      return SendAll(fd, Head(reply) + (withBody ? reply.body : std::string()));
+    case Fault::kCloseWithoutReply:
+      return false;
+    case Fault::kNoReply:
+      WaitForStop();
+      return false;
+    case Fault::kResetMidBody: {
+      SendAll(fd, Head(reply) + reply.body.substr(0, reply.faultAt));
+      const linger abort{1, 0};  // closing now sends a reset, not an orderly end
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      return false;
+    }
+    case Fault::kStallMidBody:
+      SendAll(fd, Head(reply) + reply.body.substr(0, reply.faultAt));
+      WaitForStop();
+      return false;
+    case Fault::kShortBody:
+      SendAll(fd, Head(reply) + reply.body.substr(0, reply.faultAt));
+      return false;
+  }
+  return false;
+}
+
+Reply HttpTestServer::Lookup(const std::string& target) const {
+  std::filesystem::path root;
+  {
+    std::lock_guard guard(lock_);
+    if (const auto found = replies_.find(target); found != replies_.end()) return found->second;
+    root = root_;
+  }
+  const std::filesystem::path relative =
+      std::filesystem::path(PercentDecoded(target)).relative_path().lexically_normal();
+  if (root.empty() || relative.empty() || *relative.begin() == "..") return NotFound();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(root / relative, error)) return NotFound();
+  std::ifstream file(root / relative, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return Reply::Ok(content.str());
+}
+
+void HttpTestServer::WaitForStop() {
+  std::unique_lock guard(lock_);
+  stopped_.wait(guard, [this] { return stopping_; });
+}
+
+RefusingPort::RefusingPort() : fd_(BindLoopback(port_)) {}
+
+RefusingPort::~RefusingPort() { ::close(fd_); }
+
+}  // namespace tarn::test

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace tarn::test {
+
+// How a reply goes wrong on purpose. faultAt counts the body bytes sent first.
+enum class Fault {
+  kNone,
+  kResetMidBody,       // the connection is reset after faultAt bytes
+  kStallMidBody,       // nothing more after faultAt bytes until the server stops
+  kShortBody,          // the full length is announced, faultAt bytes sent, then closed
+  kCloseWithoutReply,  // the connection is closed as soon as the request is in
+  kNoReply,            // the request is never answered
+};
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // extra, e.g. Location
+  Fault fault = Fault::kNone;
+  std::size_t faultAt = 0;
+
+  static Reply Ok(std::string body);
+  static Reply Status(int status, std::string body);
+  static Reply Redirect(int status, std::string location);
+  static Reply Faulty(Fault fault, std::string body = {}, std::size_t faultAt = 0);
+};
+
+struct Request {
+  std::string method;
+  std::string target;                          // as sent, e.g. "/a/b.bz2"
+  std::map<std::string, std::string> headers;  // names in lower case
+  int connection = 0;                          // 1 for the first connection accepted, and so on
+};
+
+// An HTTP/1.1 server on 127.0.0.1 with a port of its own, on threads of its
+// own: files from a directory, replies from a map (which wins), 404 with an
+// HTML page for anything else. Connections are kept alive. Every request is
+// recorded.
+class HttpTestServer {
+ public:
+  HttpTestServer();
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+  // "http://127.0.0.1:PORT" followed by path (which starts with "/").
+  std::string Url(std::string_view path) const;
+
+  // A target "/x/y" is served from root/x/y.
+  void ServeDirectory(std::filesystem::path root);
+  void Set(const std::string& target, Reply reply);
+
+  int RequestCount(std::string_view target) const;
+  std::vector<Request> Requests() const;
+  int ConnectionCount() const;
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd, int connection);
+  bool Answer(int fd, const Request& request);
+  Reply Lookup(const std::string& target) const;
+  void WaitForStop();
+
+  int listenFd_ = -1;
+  int wakeFd_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread acceptor_;
+
+  mutable std::mutex lock_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::filesystem::path root_;
+  std::map<std::string, Reply> replies_;
+  std::vector<Request> requests_;
+  std::vector<int> openFds_;
+  std::vector<std::thread> connections_;
+};
+
+// A port on 127.0.0.1 held bound without listening, so connecting to it is
+// refused, and no one else can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace tarn::test
