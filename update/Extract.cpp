@@ -1,17 +1,87 @@
-#include <stdexcept>
+#include <bzlib.h>
 
+#include <optional>
+#include <vector>
+
+#include "platform/os/FileStream.h"
+#include "platform/os/Paths.h"
+#include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
+#include "update/ReplacementFile.h"
 
 namespace tarn {
+namespace {
 
-void GFilesThread::ExtractFile(const std::string&, const std::string&) {
-  throw std::logic_error("ExtractFile is not built yet");
+constexpr std::size_t kCopyBufferSize = 65536;
+
+// The compressed file, opened for reading and deleted once released, however
+// the extraction ends: a routine that consumes a temporary file removes it.
+class TConsumedSource {
+ public:
+  explicit TConsumedSource(const std::string& path)
+      : path_(path), stream_(std::in_place, path, TFileMode::fmOpenRead) {}
+  ~TConsumedSource() {
+    stream_.reset();
+    DeleteFile(path_);
+  }
+  TConsumedSource(const TConsumedSource&) = delete;
+  TConsumedSource& operator=(const TConsumedSource&) = delete;
+
+  TStream& Stream() { return *stream_; }
+
+ private:
+  std::string path_;
+  std::optional<TFileStream> stream_;
+};
+
+void CopyAll(TStream& from, TStream& to) {
+  std::vector<char> buffer(kCopyBufferSize);
+  for (;;) {
+    const std::size_t got = from.Read(buffer.data(), buffer.size());
+    if (got == 0) return;
+    to.WriteBuffer(buffer.data(), got);
+  }
 }
 
-void GFilesThread::DecompressStream(TStream&, TStream&) {
-  throw std::logic_error("DecompressStream is not built yet");
+void EndExtraction(GFilesThread& worker) {
+  worker.ExtractSource = nullptr;
+  worker.ProgressValue = 0;
+  worker.SetFilePosition();
 }
 
-void GFilesThread::ExtractProgress(void*) {}
+}  // namespace
+
+void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string& destPath) {
+  TConsumedSource source(sourcePath);
+  TReplacementFile destination(destPath);
+  DecompressStream(source.Stream(), destination.Stream());
+  destination.Commit();
+}
+
+void GFilesThread::DecompressStream(TStream& source, TStream& destination) {
+  ExtractSource = &source;
+  try {
+    ProgressValue = static_cast<std::int32_t>(source.Size());
+    ProgressTarget = 0;
+    SetFileMax();
+    TBZDecompressionStream decompressor(source);
+    decompressor.OnProgress = [this](TStream* sender) { ExtractProgress(sender); };
+    CopyAll(decompressor, destination);
+    // A source that ends before the end marker is a broken download, not a
+    // short file.
+    if (!decompressor.EndOfStreamReached()) {
+      throw EBZCompressionError(BZip2ErrorText(BZ_UNEXPECTED_EOF));
+    }
+  } catch (...) {
+    EndExtraction(*this);
+    throw;
+  }
+  EndExtraction(*this);
+}
+
+void GFilesThread::ExtractProgress(TStream*) {
+  ProgressValue = static_cast<std::int32_t>(ExtractSource->Position());
+  SetFilePosition();
+}
 
 }  // namespace tarn

@@ -60,7 +60,7 @@ class GFilesThread : public TThread {
   void ExtractFile(const std::string& sourcePath, const std::string& destPath);
   void DecompressStream(TStream& source, TStream& destination);
   // Bound to the decompressor's OnProgress during an extraction.
-  void ExtractProgress(void* sender);
+  void ExtractProgress(TStream* sender);
 
  protected:
   // The run. Tests override it with bodies of their own.
