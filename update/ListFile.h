@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/FileStream.h"
+
+namespace tarn {
+
+// Reader of the patch list: named blocks opened by "[name]" and closed by
+// "[/name]". Every operation starts again from the top of the file, so calls
+// may come in any order. File failures raise EInOutError.
+class TListFile {
+ public:
+  explicit TListFile(std::string fileName);
+  ~TListFile();
+  TListFile(const TListFile&) = delete;
+  TListFile& operator=(const TListFile&) = delete;
+
+  // The non-blank lines of the first block called name, trimmed, in file
+  // order; the single line "FAIL" when there is no such block or it is blank.
+  std::vector<std::string> ReadSection(std::string_view name);
+
+  // The value of the first line of the first block called name whose first
+  // field is key ("Rev|7" gives "7"); empty when there is none.
+  std::string ReadValue(std::string_view name, std::string_view key);
+
+ private:
+  void Rewind();
+  // Next line with CRs dropped and trimmed; false at the end of the file.
+  bool ReadTrimmedLine(std::string& line);
+  // Reads up to and including the opening line of the block; false when the
+  // file ends first.
+  bool SkipToBlock(std::string_view name);
+  bool FillBuffer();
+
+  std::string fileName_;
+  std::unique_ptr<TFileStream> file_;
+  std::vector<char> buffer_;
+  std::size_t bufferPos_ = 0;
+  std::size_t bufferEnd_ = 0;
+};
+
+}  // namespace tarn
