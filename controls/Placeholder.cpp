@@ -1,1 +1,0 @@
-// The skin controls live here.
