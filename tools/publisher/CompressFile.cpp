@@ -1,0 +1,31 @@
+#include "tools/publisher/CompressFile.h"
+
+#include <vector>
+
+#include "support/Md5.h"
+#include "tools/publisher/Bzip2Writer.h"
+#include "tools/publisher/FileHandle.h"
+
+namespace tarn::publish {
+
+CompressedCopy CompressFile(const std::filesystem::path& source,
+                            const std::filesystem::path& target,
+                            const std::function<void(std::size_t)>& onRead) {
+  constexpr std::size_t kReadSize = 1 << 20;
+  FileHandle input = FileHandle::OpenForReading(source);
+  Bzip2Writer output(target);
+  MD5Context md5;
+  MD5Init(md5);
+  std::vector<char> buffer(kReadSize);
+  while (const std::size_t n = input.Read(buffer)) {
+    MD5Update(md5, buffer.data(), static_cast<std::uint32_t>(n));
+    output.Write(std::string_view(buffer.data(), n));
+    onRead(n);
+  }
+  CompressedCopy copy;
+  copy.compressedSize = output.Finish();
+  copy.digest = DigestToHex(MD5Final(md5));
+  return copy;
+}
+
+}  // namespace tarn::publish

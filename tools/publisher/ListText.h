@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarn::publish {
+
+// One entry line of the list.
+struct ListEntry {
+  std::string path;  // "\" between levels
+  std::string digest;
+  std::uint64_t compressedSize = 0;
+};
+
+struct ListContent {
+  std::int32_t rev = 0;
+  std::optional<ListEntry> self;
+  std::vector<ListEntry> critical;
+  std::vector<ListEntry> normal;
+};
+
+// The patch list as the launcher reads it, lines ending in CR LF, entries in
+// the order given.
+std::string FormatList(const ListContent& list);
+
+}  // namespace tarn::publish

@@ -1,0 +1,142 @@
+#include "tools/publisher/Options.h"
+
+#include <charconv>
+
+#include "support/StrToInt.h"
+
+namespace tarn::publish {
+namespace {
+
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const std::vector<std::string_view>& args) : args_(args) {}
+
+  bool AtEnd() const { return next_ == args_.size(); }
+  std::string_view Next() { return args_[next_++]; }
+
+  // The value of option (given as "--name value" or "--name=value").
+  std::string_view ValueOf(std::string_view option, std::string_view inlineValue, bool hasInline) {
+    if (hasInline) return inlineValue;
+    if (AtEnd()) throw UsageError(std::string(option) + " needs a value");
+    return Next();
+  }
+
+ private:
+  const std::vector<std::string_view>& args_;
+  std::size_t next_ = 0;
+};
+
+std::int32_t ParseRev(std::string_view text) {
+  try {
+    return StrToInt(text);
+  } catch (const EConvertError&) {
+    throw UsageError("--rev takes a whole number from -2147483648 to 2147483647, not '" +
+                     std::string(text) + "'");
+  }
+}
+
+unsigned ParseJobs(std::string_view text) {
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  if (error != std::errc() || end != text.data() + text.size() || jobs == 0) {
+    throw UsageError("--jobs takes a number of 1 or more, not '" + std::string(text) + "'");
+  }
+  return jobs;
+}
+
+}  // namespace
+
+std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& args) {
+  PublishOptions options;
+  std::vector<std::string_view> positional;
+  ArgumentReader reader(args);
+  bool optionsEnded = false;
+  while (!reader.AtEnd()) {
+    const std::string_view arg = reader.Next();
+    if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") return std::nullopt;
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const bool hasInline = equals != arg.npos;
+    const std::string_view inlineValue = hasInline ? arg.substr(equals + 1) : std::string_view();
+    const auto value = [&] { return reader.ValueOf(name, inlineValue, hasInline); };
+    if (name == "--rev") {
+      options.rev = ParseRev(value());
+    } else if (name == "--self") {
+      options.selfName = value();
+    } else if (name == "--critical") {
+      options.criticalPatterns.emplace_back(value());
+    } else if (name == "--jobs") {
+      options.jobs = ParseJobs(value());
+    } else {
+      throw UsageError("unknown option " + std::string(name));
+    }
+  }
+  if (positional.size() != 2) throw UsageError("give the game directory and the output directory");
+  options.gameDir = positional[0];
+  options.outputDir = positional[1];
+  return options;
+}
+
+std::string HelpText() {
+  return R"(Usage: tarn-publish [OPTIONS] GAME_DIR OUTPUT_DIR
+
+Writes into OUTPUT_DIR what a patch server serves for the game in GAME_DIR:
+every file of the game compressed on its own as PATH.bz2 (one bzip2 stream,
+folders kept), and the patch list files.lst with its compressed copy
+files.lst.bz2. Serve OUTPUT_DIR as it is with any static HTTP server and set
+the launcher's PatchUrl to its address.
+
+Publishing again into the same OUTPUT_DIR compresses only the files that
+changed since the last publish there, and removes the copies of files that
+are gone. The list is put in place last, so a client never reads a list that
+names copies not yet there. OUTPUT_DIR keeps a state file,
+.tarn-publish-state, that makes this possible; it is not a game file.
+
+Names the launcher cannot take are refused, each with its reason, and then
+nothing is written: names holding "|", "\", ":" or a control character, a
+name at the top starting with a space, the names files.lst and
+files.lst.bz2 at the top, and names at the top starting with .tarn-publish.
+Symbolic links are published as what they lead to, and refused when they
+lead outside GAME_DIR. OUTPUT_DIR must not lie inside GAME_DIR, nor GAME_DIR
+inside OUTPUT_DIR.
+
+Options:
+  --rev N             The list's revision, a whole number (32-bit, signed);
+                      default 1. While it is 1 or more, every start of the
+                      launcher compares all files; at 0 or less only the
+                      critical ones, unless the player asks for a full check.
+  --self NAME         The launcher's own executable: a file at the top of
+                      GAME_DIR. It goes into the list's "self" block, and no
+                      other, so that clients replace their launcher when it
+                      differs. NAME must be a plain file name without
+                      & | < > ^ % " ( ). Without this option the list has no
+                      "self" block.
+  --critical PATTERN  Files whose path matches PATTERN go into the block
+                      "files_critical", compared on every start of the
+                      launcher; all other files go into "files_normal". Give
+                      it as often as needed. In a pattern "*" matches within
+                      one folder level, "**" across levels, "?" one
+                      character. A pattern without "/" matches file names in
+                      any folder ("*.dll"); one with "/" matches the path
+                      from the top of GAME_DIR ("bin/*.exe", "data/**").
+  --jobs N            Compress N files at a time; default: one per processor.
+  -h, --help          Show this text.
+
+Exit status: 0 when published, 1 when refused or failed (OUTPUT_DIR keeps the
+last good publish), 2 for a wrong command line.
+
+Example:
+  tarn-publish --rev 12 --self TarnUpdater --critical 'bin/*.exe' \
+      --critical '*.dll' ~/games/tarn /srv/www/patch
+)";
+}
+
+}  // namespace tarn::publish

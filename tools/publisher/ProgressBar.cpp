@@ -1,0 +1,44 @@
+#include "tools/publisher/ProgressBar.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace tarn::publish {
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+}  // namespace
+
+ProgressBar::ProgressBar(std::size_t totalFiles, std::uint64_t totalBytes)
+    : totalFiles_(totalFiles), totalBytes_(totalBytes) {
+  if (::isatty(STDERR_FILENO) == 0 || totalFiles == 0) return;
+  drawer_ = std::jthread([this](std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+      Draw();
+      wake_.wait_for(lock, stop, std::chrono::milliseconds(200), [] { return false; });
+    }
+    std::fputs("\r\033[K", stderr);
+  });
+}
+
+void ProgressBar::Draw() const {
+  const std::uint64_t bytes = bytes_;
+  // Files may grow while they are read.
+  const double share =
+      totalBytes_ == 0 ? 1.0 : std::min(1.0, static_cast<double>(bytes) / totalBytes_);
+  const int filled = static_cast<int>(share * kBarWidth);
+  const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
+  std::fprintf(stderr, "\rcompressing [%s] %3d%%  %zu/%zu files  %.1f/%.1f MiB\033[K", bar.c_str(),
+               static_cast<int>(share * 100), files_.load(), totalFiles_, bytes / kMiB,
+               totalBytes_ / kMiB);
+  std::fflush(stderr);
+}
+
+}  // namespace tarn::publish

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tools/publisher/FileStamp.h"
+
+namespace tarn::publish {
+
+// What the last publish into an output directory wrote for one entry path.
+struct PublishedFile {
+  FileStamp stamp;  // of the game file when it was read
+  std::string digest;
+  std::uint64_t compressedSize = 0;
+
+  bool operator==(const PublishedFile&) const = default;
+};
+
+// By entry path ("\" between levels).
+using PublishState = std::map<std::string, PublishedFile>;
+
+// Empty when the file is missing or not in the expected form: then every
+// file is compressed again, which costs time but never correctness.
+PublishState LoadState(const std::filesystem::path& file);
+std::string FormatState(const PublishState& state);
+
+}  // namespace tarn::publish

@@ -1,0 +1,216 @@
+#include "tools/publisher/Publisher.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+
+#include "tools/publisher/Bzip2Writer.h"
+#include "tools/publisher/CompressFile.h"
+#include "tools/publisher/ListText.h"
+#include "tools/publisher/NameRules.h"
+#include "tools/publisher/ParallelFor.h"
+#include "tools/publisher/ProgressBar.h"
+#include "tools/publisher/PublishPlan.h"
+#include "tools/publisher/ReservedNames.h"
+#include "tools/publisher/Staging.h"
+#include "update/EntryPath.h"
+
+namespace tarn::publish {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The launcher reads the size field as a 32-bit signed number.
+constexpr std::uint64_t kLargestListedSize = std::numeric_limits<std::int32_t>::max();
+
+std::string StagedCopyName(std::size_t index) { return std::to_string(index) + ".bz2"; }
+
+class Publisher {
+ public:
+  Publisher(const PublishOptions& options, PublishPlan plan)
+      : options_(options), plan_(std::move(plan)), staging_(plan_.outputRoot) {
+    summary_.rev = options.rev;
+  }
+
+  PublishSummary Run() && {
+    CompressChanged();
+    InstallCopies();
+    // Recorded before the list goes up, so that a publish cut short after it
+    // still knows every copy there is to remove later.
+    WriteState(WithStale(NewState()));
+    InstallList();
+    RemoveStaleCopies();
+    WriteState(NewState());
+    return summary_;
+  }
+
+ private:
+  // Largest first, so that one big file does not start last and run alone.
+  std::vector<std::size_t> CompressionOrder() const {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < plan_.files.size(); ++i) {
+      if (!plan_.files[i].keepCopy) order.push_back(i);
+    }
+    std::ranges::stable_sort(order, std::greater{},
+                             [this](std::size_t i) { return plan_.files[i].game.stamp.size; });
+    return order;
+  }
+
+  void CompressChanged() {
+    const std::vector<std::size_t> order = CompressionOrder();
+    const std::uint64_t total = std::accumulate(
+        order.begin(), order.end(), std::uint64_t{0},
+        [this](std::uint64_t sum, std::size_t i) { return sum + plan_.files[i].game.stamp.size; });
+    results_.resize(plan_.files.size());
+    ProgressBar progress(order.size(), total);
+    const unsigned jobs = options_.jobs != 0 ? options_.jobs : AvailableProcessors();
+    ParallelFor(order.size(), jobs, [&](std::size_t n) {
+      const std::size_t i = order[n];
+      const PlannedFile& file = plan_.files[i];
+      const CompressedCopy copy =
+          CompressFile(file.game.source, staging_.PathFor(StagedCopyName(i)),
+                       [&](std::size_t bytes) { progress.AddBytes(bytes); });
+      if (copy.compressedSize > kLargestListedSize) {
+        throw PublishError("\"" + Printable(file.game.entryPath) + "\": its copy has " +
+                           std::to_string(copy.compressedSize) +
+                           " bytes, more than the launcher can take (" +
+                           std::to_string(kLargestListedSize) + ")");
+      }
+      results_[i] = PublishedFile{file.game.stamp, copy.digest, copy.compressedSize};
+      progress.AddFile();
+    });
+    summary_.filesCompressed = order.size();
+    summary_.bytesCompressed = total;
+  }
+
+  void InstallCopies() {
+    for (std::size_t i = 0; i < plan_.files.size(); ++i) {
+      PlannedFile& file = plan_.files[i];
+      if (file.keepCopy) {
+        results_[i] = *file.previous;
+      } else {
+        Install(staging_.PathFor(StagedCopyName(i)), file.copy);
+      }
+      Count(file, results_[i]);
+    }
+  }
+
+  void Count(const PlannedFile& file, const PublishedFile& result) {
+    ++summary_.files;
+    summary_.bytes += file.game.stamp.size;
+    summary_.compressedBytes += result.compressedSize;
+    if (!file.previous) {
+      ++summary_.added;
+    } else if (file.previous->digest != result.digest) {
+      ++summary_.changed;
+    } else {
+      ++summary_.unchanged;
+    }
+  }
+
+  PublishState NewState() const {
+    PublishState state;
+    for (std::size_t i = 0; i < plan_.files.size(); ++i) {
+      state.emplace(plan_.files[i].game.entryPath, results_[i]);
+    }
+    return state;
+  }
+
+  PublishState WithStale(PublishState state) const {
+    state.insert(plan_.previous.begin(), plan_.previous.end());
+    return state;
+  }
+
+  void WriteState(const PublishState& state) const {
+    Install(staging_.Stage(kStateName, FormatState(state)), plan_.outputRoot / kStateName);
+  }
+
+  // files.lst first: a client reads only the compressed one, which thus
+  // comes last of all.
+  void InstallList() const {
+    const std::string text = FormatList(ListOf());
+    Install(staging_.Stage(kListName, text), plan_.outputRoot / kListName);
+    const fs::path staged = staging_.PathFor(kCompressedListName);
+    Bzip2Writer compressed(staged);
+    compressed.Write(text);
+    compressed.Finish();
+    Install(staged, plan_.outputRoot / kCompressedListName);
+  }
+
+  ListContent ListOf() const {
+    ListContent list;
+    list.rev = options_.rev;
+    for (std::size_t i = 0; i < plan_.files.size(); ++i) {
+      const PlannedFile& file = plan_.files[i];
+      ListEntry entry{file.game.entryPath, results_[i].digest, results_[i].compressedSize};
+      switch (file.block) {
+        case Block::kSelf:
+          list.self = std::move(entry);
+          break;
+        case Block::kCritical:
+          list.critical.push_back(std::move(entry));
+          break;
+        case Block::kNormal:
+          list.normal.push_back(std::move(entry));
+          break;
+      }
+    }
+    return list;
+  }
+
+  void RemoveStaleCopies() {
+    for (const auto& [entryPath, published] : plan_.previous) {
+      const bool listed = std::ranges::binary_search(
+          plan_.files, entryPath, {},
+          [](const PlannedFile& f) -> const auto& { return f.game.entryPath; });
+      // The state file is ours, but a path from it must not reach out either.
+      if (listed || !IsSafeEntryPath(entryPath)) continue;
+      std::string relative = entryPath;
+      std::ranges::replace(relative, '\\', '/');
+      RemoveWithEmptyFolders(plan_.outputRoot / (relative + std::string(kCompressedSuffix)));
+      ++summary_.removed;
+    }
+  }
+
+  void RemoveWithEmptyFolders(const fs::path& copy) const {
+    std::error_code error;
+    fs::remove(copy, error);
+    for (fs::path folder = copy.parent_path(); folder != plan_.outputRoot;
+         folder = folder.parent_path()) {
+      if (!fs::remove(folder, error) || error) break;
+    }
+  }
+
+  const PublishOptions& options_;
+  PublishPlan plan_;
+  Staging staging_;
+  std::vector<PublishedFile> results_;  // by index of plan_.files
+  PublishSummary summary_;
+};
+
+std::string MiB(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+std::string Files(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+}  // namespace
+
+PublishSummary Publish(const PublishOptions& options) {
+  return Publisher(options, MakePlan(options)).Run();
+}
+
+std::string FormatSummary(const PublishSummary& s) {
+  return "Published " + Files(s.files) + ", " + MiB(s.bytes) + " (" + MiB(s.compressedBytes) +
+         " compressed), Rev " + std::to_string(s.rev) + "\n" + "added " + std::to_string(s.added) +
+         ", changed " + std::to_string(s.changed) + ", removed " + std::to_string(s.removed) +
+         ", unchanged " + std::to_string(s.unchanged) + "; compressed " + Files(s.filesCompressed) +
+         " (" + MiB(s.bytesCompressed) + ")\n";
+}
+
+}  // namespace tarn::publish

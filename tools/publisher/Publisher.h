@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tools/publisher/Options.h"
+#include "tools/publisher/PublishErrors.h"
+
+namespace tarn::publish {
+
+struct PublishSummary {
+  std::int32_t rev = 0;
+  std::size_t files = 0;  // listed, the launcher's own included
+  std::uint64_t bytes = 0;
+  std::uint64_t compressedBytes = 0;  // of all listed copies
+  std::size_t added = 0;
+  std::size_t changed = 0;
+  std::size_t removed = 0;
+  std::size_t unchanged = 0;
+  std::size_t filesCompressed = 0;  // this time; the others were kept
+  std::uint64_t bytesCompressed = 0;
+};
+
+// Brings options.outputDir up to date with options.gameDir. Raises
+// RefusedNames before anything is written, PublishError or
+// std::system_error when publishing fails.
+PublishSummary Publish(const PublishOptions& options);
+
+std::string FormatSummary(const PublishSummary& summary);
+
+}  // namespace tarn::publish

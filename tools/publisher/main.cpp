@@ -1,0 +1,40 @@
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "tools/publisher/Options.h"
+#include "tools/publisher/Publisher.h"
+
+namespace {
+
+constexpr std::string_view kProgram = "tarn-publish: ";
+
+int RunPublisher(const std::vector<std::string_view>& args) {
+  using namespace tarn::publish;
+  try {
+    const auto options = ParseOptions(args);
+    if (!options) {
+      std::cout << HelpText();
+      return 0;
+    }
+    std::cout << FormatSummary(Publish(*options));
+    return 0;
+  } catch (const UsageError& error) {
+    std::cerr << kProgram << error.what() << "\nTry 'tarn-publish --help'.\n";
+    return 2;
+  } catch (const RefusedNames& refused) {
+    for (const auto& reason : refused.Reasons)
+      std::cerr << kProgram << "refused " << reason << "\n";
+    std::cerr << kProgram << "nothing was published\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunPublisher(std::vector<std::string_view>(argv + 1, argv + argc));
+}
