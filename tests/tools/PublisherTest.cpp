@@ -56,7 +56,8 @@ std::map<std::string, std::string> Contents(const fs::path& root) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (fs::is_regular_file(entry.path())) {
-      contents[entry.path().lexically_relative(root).generic_string()] = Md5Of(ReadFile(entry.path()));
+      contents[entry.path().lexically_relative(root).generic_string()] =
+          Md5Of(ReadFile(entry.path()));
     }
   }
   return contents;
