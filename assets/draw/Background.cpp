@@ -62,25 +62,25 @@ void PaintSidePanel(QPainter& painter) {
   GoldMoulding(painter, rule, 2.0, {edge - 1, 0}, {edge + 1, 0});
 }
 
-void PaintTitleCrest(QPainter& painter) {
-  const QPainterPath crest = TitleCrest();
-  DropShadow(painter, crest, QColor(0, 0, 0, 200), 6, {0, 3});
+void PaintTitlePlate(QPainter& painter) {
+  const QPainterPath plate = TitlePlate();
+  DropShadow(painter, plate, QColor(0, 0, 0, 200), 6, {0, 3});
   painter.save();
-  painter.setClipPath(crest);
+  painter.setClipPath(plate);
   painter.drawImage(0, 0, StoneTexture(layout::kBackgroundSize, palette::kStoneDeep, 303));
-  QLinearGradient sheen(0, 0, 0, 64);
-  sheen.setColorAt(0.0, QColor(90, 60, 40, 70));
-  sheen.setColorAt(1.0, QColor(0, 0, 0, 60));
-  painter.fillPath(crest, sheen);
+  QLinearGradient sheen(0, 9, 0, 66);
+  sheen.setColorAt(0.0, QColor(0, 0, 0, 40));
+  sheen.setColorAt(1.0, QColor(90, 60, 40, 50));
+  painter.fillPath(plate, sheen);
   painter.restore();
-  GoldMoulding(painter, crest, 2.2, {0, 0}, {0, 64});
+  GoldMoulding(painter, plate, 2.2, {0, 9}, {0, 66});
   // A thin inner line sets the title off as on a cast plate.
   QPainterPathStroker inset;
   inset.setWidth(10);
   inset.setJoinStyle(Qt::MiterJoin);
   painter.setPen(QPen(QColor(201, 146, 62, 110), 1.0));
   painter.setBrush(Qt::NoBrush);
-  painter.drawPath(crest.subtracted(inset.createStroke(crest)));
+  painter.drawPath(plate.subtracted(inset.createStroke(plate)));
   Gem(painter, {415, 61}, 3.6, QColor(150, 24, 20));
 }
 
@@ -184,7 +184,7 @@ QImage DrawBackground() {
   PaintStatusBand(painter);
   PaintTrough(painter);
   PaintFrameMouldings(painter, outline);
-  PaintTitleCrest(painter);
+  PaintTitlePlate(painter);
   PaintCreditsPlate(painter);
   PaintCloseSocket(painter);
   painter.end();

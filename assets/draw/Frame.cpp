@@ -25,31 +25,35 @@ QPainterPath Body() {
 
 }  // namespace
 
-QPainterPath TitleCrest() {
+// The frame rises at the top centre into a crest behind the title.
+QPainterPath Crest() {
   QPainterPath crest;
-  crest.moveTo(166, 8);
-  crest.cubicTo(186, 8, 192, 2, 210, 2);
+  crest.moveTo(160, 9);
+  crest.cubicTo(184, 9, 190, 2, 210, 2);
   crest.lineTo(394, 2);
   crest.cubicTo(403, 2, 408, 0, 415, 0);
   crest.cubicTo(422, 0, 427, 2, 436, 2);
   crest.lineTo(620, 2);
-  crest.cubicTo(638, 2, 644, 8, 664, 8);
-  // The sides narrow and the lower edge hangs into the landscape like a banner.
-  crest.lineTo(634, 20);
-  crest.lineTo(602, 58);
-  crest.lineTo(432, 58);
-  crest.lineTo(415, 66);
-  crest.lineTo(398, 58);
-  crest.lineTo(228, 58);
-  crest.lineTo(196, 20);
+  crest.cubicTo(640, 2, 646, 9, 670, 9);
+  crest.lineTo(670, 20);
+  crest.lineTo(160, 20);
   crest.closeSubpath();
   return crest;
 }
 
-QPainterPath Outline() {
-  QPainterPath crestTop;
-  crestTop.addPath(TitleCrest());
-  return Body().united(crestTop).simplified();
+QPainterPath TitlePlate() {
+  QPainterPath plate;
+  plate.moveTo(182, 9);
+  plate.lineTo(648, 9);
+  plate.lineTo(604, 58);
+  plate.lineTo(432, 58);
+  plate.lineTo(415, 66);
+  plate.lineTo(398, 58);
+  plate.lineTo(226, 58);
+  plate.closeSubpath();
+  return plate;
 }
+
+QPainterPath Outline() { return Body().united(Crest()).simplified(); }
 
 }  // namespace tarn::art::frame

@@ -20,7 +20,7 @@ inline constexpr double kCloseRadius = 11.5;
 
 // The window's outline: everything outside becomes the key colour.
 QPainterPath Outline();
-// The plate at the top centre that carries the title, rising above the frame.
-QPainterPath TitleCrest();
+// The plate under the crest that carries the title, hanging into the landscape.
+QPainterPath TitlePlate();
 
 }  // namespace tarn::art::frame

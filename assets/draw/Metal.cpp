@@ -32,11 +32,15 @@ void GoldMoulding(QPainter& painter, const QPainterPath& path, double width, QPo
                   QPointF to, double light) {
   painter.save();
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(
-      QPen(QColor(8, 5, 3, 220), width + 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  // Sharp corners are bevelled rather than drawn out into spikes.
+  QPen edge(QColor(8, 5, 3, 220), width + 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  edge.setMiterLimit(1.5);
+  painter.setPen(edge);
   painter.drawPath(path);
-  painter.setPen(QPen(QBrush(GoldGradient(from, to, light)), width, Qt::SolidLine, Qt::FlatCap,
-                      Qt::MiterJoin));
+  QPen gold(QBrush(GoldGradient(from, to, light)), width, Qt::SolidLine, Qt::FlatCap,
+            Qt::MiterJoin);
+  gold.setMiterLimit(1.5);
+  painter.setPen(gold);
   painter.drawPath(path);
   painter.restore();
 }
