@@ -45,15 +45,10 @@ void PaintSidePanel(QPainter& painter) {
   shade.setColorAt(1.0, QColor(0, 0, 0, 90));
   painter.fillRect(kSidePanel, shade);
   // Sockets the link buttons sit in: slightly sunk into the leather.
-  painter.setPen(Qt::NoPen);
   for (const QRect& link : layout::kLinks) {
-    DropShadow(painter,
-               [&] {
-                 QPainterPath p;
-                 p.addRoundedRect(QRectF(link).adjusted(2, 3, -2, -1), 6, 6);
-                 return p;
-               }(),
-               QColor(0, 0, 0, 160), 4, {0, 1});
+    QPainterPath socket;
+    socket.addRoundedRect(QRectF(link).adjusted(2, 3, -2, -1), 6, 6);
+    DropShadow(painter, socket, QColor(0, 0, 0, 160), 4, {0, 1});
   }
   const double edge = kSidePanel.right();
   QPainterPath rule;

@@ -20,8 +20,7 @@ void Smooth(QPainter& painter) {
 
 namespace {
 
-// One box pass along rows (or along columns when transposed is set), on all
-// four premultiplied channels.
+// One box pass along rows or along columns, on all four premultiplied channels.
 void BoxPass(QImage& image, int radius, bool alongColumns) {
   const int width = image.width(), height = image.height();
   const int lines = alongColumns ? width : height;
@@ -119,17 +118,6 @@ QImage Opaque(const QImage& art) {
   QPainter p(&out);
   p.drawImage(0, 0, art);
   return out;
-}
-
-void Brighten(QImage& image, double factor) {
-  for (int y = 0; y < image.height(); ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const int a = qAlpha(row[x]);
-      auto scale = [&](int v) { return std::min(a, static_cast<int>(v * factor + 0.5)); };
-      row[x] = qRgba(scale(qRed(row[x])), scale(qGreen(row[x])), scale(qBlue(row[x])), a);
-    }
-  }
 }
 
 }  // namespace tarn::art

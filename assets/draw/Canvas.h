@@ -30,7 +30,4 @@ QImage FlattenOnKey(const QImage& art, QColor key, QColor edge);
 // The 24-bit picture of a fully covered canvas.
 QImage Opaque(const QImage& art);
 
-// Multiplies the brightness of every pixel, keeping alpha.
-void Brighten(QImage& image, double factor);
-
 }  // namespace tarn::art

@@ -242,31 +242,76 @@ void PaintRockFace(QPainter& painter, const QPainterPath& crag, QPointF sun) {
   painter.restore();
 }
 
+// A fir of three tiers standing on the ground at x.
+QPainterPath Fir(double x, double ground, double height) {
+  const double half = height * 0.32;
+  auto tierY = [&](int tier) { return ground - height + height * tier / 3.2; };
+  QPainterPath tree;
+  tree.moveTo(x, ground - height);
+  for (int tier = 1; tier <= 3; ++tier) {
+    tree.lineTo(x + half * tier / 3.0, tierY(tier));
+    tree.lineTo(x + half * (tier - 0.6) / 3.0, tierY(tier));
+  }
+  tree.lineTo(x + half, ground);
+  tree.lineTo(x - half, ground);
+  for (int tier = 3; tier >= 1; --tier) {
+    tree.lineTo(x - half * (tier - 0.6) / 3.0, tierY(tier));
+    tree.lineTo(x - half * tier / 3.0, tierY(tier));
+  }
+  tree.closeSubpath();
+  return tree;
+}
+
 void PaintForest(QPainter& painter, const QRectF& scene) {
   Random random(23);
   QPainterPath trees;
   for (double x = scene.left() - 6; x < scene.right() + 6; x += random.Range(4, 9)) {
     const double ground = scene.bottom() - 16 - 10 * Fractal(x * 0.012, 8.5, 3, 29);
-    const double height = random.Range(14, 34);
-    const double half = height * 0.32;
-    QPainterPath tree;
-    tree.moveTo(x, ground - height);
-    for (int tier = 1; tier <= 3; ++tier) {
-      tree.lineTo(x + half * tier / 3.0, ground - height + height * tier / 3.2);
-      tree.lineTo(x + half * (tier - 0.6) / 3.0, ground - height + height * tier / 3.2);
-    }
-    tree.lineTo(x + half, ground);
-    tree.lineTo(x - half, ground);
-    for (int tier = 3; tier >= 1; --tier) {
-      tree.lineTo(x - half * (tier - 0.6) / 3.0, ground - height + height * tier / 3.2);
-      tree.lineTo(x - half * tier / 3.0, ground - height + height * tier / 3.2);
-    }
-    tree.closeSubpath();
-    trees.addPath(tree);
+    trees.addPath(Fir(x, ground, random.Range(14, 34)));
   }
   trees.addRect(QRectF(scene.left() - 6, scene.bottom() - 22, scene.width() + 12, 26));
   FillRange(painter, trees.simplified(), scene.bottom() - 60, scene.bottom(), QColor(20, 15, 18),
             QColor(9, 7, 8));
+}
+
+// Two ranges of mountains, each paler with distance, with mist in the valleys.
+void PaintRanges(QPainter& painter, const Sky& sky) {
+  const QRectF& scene = sky.scene;
+  const QPainterPath far = Range(scene, sky.horizon + 8, [&](double x) {
+    return 95 * Ridged(x, 0.0105, 3) * (0.55 + 0.45 * std::sin(x * 0.0061 + 1.3));
+  });
+  FillRange(painter, far, sky.horizon - 90, sky.horizon + 10, QColor(124, 88, 112),
+            QColor(176, 110, 92));
+  RimLight(painter, far, sky, 150);
+  PaintMist(painter, scene, sky.horizon + 4, 14, 90);
+
+  const QPainterPath middle = Range(scene, sky.horizon + 30, [&](double x) {
+    return 62 * Ridged(x, 0.016, 5) + 10 * Fractal(x * 0.08, 1.0, 3, 9);
+  });
+  FillRange(painter, middle, sky.horizon - 40, sky.horizon + 30, QColor(70, 46, 66),
+            QColor(92, 56, 58));
+  RimLight(painter, middle, sky, 120);
+  PaintMist(painter, scene, sky.horizon + 28, 12, 70);
+}
+
+void PaintCastleCliff(QPainter& painter, const Sky& sky) {
+  const QRectF& scene = sky.scene;
+  const QPointF summit(scene.left() + scene.width() * 0.82, sky.horizon - 62);
+  const QPainterPath crag = Crag(scene, summit);
+  PaintCastle(painter, summit + QPointF(-2, 4), sky);
+  FillRange(painter, crag, summit.y(), scene.bottom(), QColor(38, 27, 34), QColor(20, 14, 18));
+  PaintRockFace(painter, crag, sky.sun);
+  RimLight(painter, crag, sky, 140);
+}
+
+void PaintForeground(QPainter& painter, const Sky& sky) {
+  const QRectF& scene = sky.scene;
+  const QPainterPath near = Range(scene, scene.bottom() - 18,
+                                  [&](double x) { return 34 * Fractal(x * 0.007, 2.0, 4, 17); });
+  FillRange(painter, near, scene.bottom() - 60, scene.bottom(), QColor(30, 22, 26),
+            QColor(14, 10, 12));
+  RimLight(painter, near, sky, 90);
+  PaintForest(painter, scene);
 }
 
 }  // namespace
@@ -276,39 +321,13 @@ void PaintLandscape(QPainter& painter, QRectF scene) {
   painter.setClipRect(scene);
   const double horizon = scene.top() + scene.height() * 0.74;
   const Sky sky{scene, horizon, QPointF(scene.left() + scene.width() * 0.50, horizon - 12)};
-
   PaintSky(painter, sky);
   PaintStars(painter, sky);
   PaintClouds(painter, sky);
   PaintSun(painter, sky);
-
-  const QPainterPath far = Range(scene, horizon + 8, [&](double x) {
-    return 95 * Ridged(x, 0.0105, 3) * (0.55 + 0.45 * std::sin(x * 0.0061 + 1.3));
-  });
-  FillRange(painter, far, horizon - 90, horizon + 10, QColor(124, 88, 112), QColor(176, 110, 92));
-  RimLight(painter, far, sky, 150);
-  PaintMist(painter, scene, horizon + 4, 14, 90);
-
-  const QPainterPath middle = Range(scene, horizon + 30, [&](double x) {
-    return 62 * Ridged(x, 0.016, 5) + 10 * Fractal(x * 0.08, 1.0, 3, 9);
-  });
-  FillRange(painter, middle, horizon - 40, horizon + 30, QColor(70, 46, 66), QColor(92, 56, 58));
-  RimLight(painter, middle, sky, 120);
-  PaintMist(painter, scene, horizon + 28, 12, 70);
-
-  const QPointF summit(scene.left() + scene.width() * 0.82, horizon - 62);
-  const QPainterPath crag = Crag(scene, summit);
-  PaintCastle(painter, summit + QPointF(-2, 4), sky);
-  FillRange(painter, crag, summit.y(), scene.bottom(), QColor(38, 27, 34), QColor(20, 14, 18));
-  PaintRockFace(painter, crag, sky.sun);
-  RimLight(painter, crag, sky, 140);
-
-  const QPainterPath near = Range(scene, scene.bottom() - 18,
-                                  [&](double x) { return 34 * Fractal(x * 0.007, 2.0, 4, 17); });
-  FillRange(painter, near, scene.bottom() - 60, scene.bottom(), QColor(30, 22, 26),
-            QColor(14, 10, 12));
-  RimLight(painter, near, sky, 90);
-  PaintForest(painter, scene);
+  PaintRanges(painter, sky);
+  PaintCastleCliff(painter, sky);
+  PaintForeground(painter, sky);
   painter.restore();
 }
 

@@ -10,15 +10,12 @@ inline const QColor kKey{255, 0, 255};
 
 inline const QColor kStoneDeep{14, 11, 10};
 inline const QColor kStoneDark{27, 22, 19};
-inline const QColor kStone{44, 37, 32};
-inline const QColor kLeather{58, 33, 22};
 inline const QColor kLeatherDark{30, 16, 11};
 
 inline const QColor kGoldPale{255, 236, 178};
 inline const QColor kGoldLight{238, 198, 112};
 inline const QColor kGold{201, 146, 62};
 inline const QColor kGoldDeep{128, 82, 30};
-inline const QColor kGoldShadow{62, 38, 14};
 
 // The progress bar's own background, which the slot around it matches.
 inline const QColor kBarGround{41, 13, 7};
