@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/Application.h"
+#include "platform/os/CommandInterpreter.h"
 
 // Widget tests run on Qt's offscreen platform unless a display is chosen, with
 // the launcher's own application object.
 int main(int argc, char** argv) {
+  if (tarn::IsCommandInterpreterInvocation(argc, argv))
+    return tarn::CommandInterpreterMain(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   tarn::TApplication application(argc, argv);

@@ -1,0 +1,54 @@
+#include "platform/os/ProcessKill.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tarn {
+namespace {
+
+std::optional<pid_t> ProcessIdOf(const std::filesystem::path& procEntry) {
+  const std::string name = procEntry.filename().string();
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+  return pid;
+}
+
+bool BelongsToUser(const std::filesystem::path& procEntry, uid_t user) {
+  struct stat info {};
+  return ::stat(procEntry.c_str(), &info) == 0 && info.st_uid == user;
+}
+
+std::string ImageNameOf(const std::filesystem::path& procEntry) {
+  std::error_code ec;
+  std::string name = std::filesystem::read_symlink(procEntry / "exe", ec).filename().string();
+  if (ec) return {};
+  // A process keeps its image name after its file is deleted or replaced.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (name.ends_with(kDeleted)) name.resize(name.size() - kDeleted.size());
+  return name;
+}
+
+}  // namespace
+
+int KillProcessesNamed(std::string_view imageName) {
+  const pid_t self = ::getpid();
+  const uid_t user = ::geteuid();
+  int killed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const auto pid = ProcessIdOf(it->path());
+    if (!pid || *pid == self || !BelongsToUser(it->path(), user)) continue;
+    if (ImageNameOf(it->path()) == imageName && ::kill(*pid, SIGKILL) == 0) ++killed;
+  }
+  return killed;
+}
+
+}  // namespace tarn
