@@ -1,0 +1,49 @@
+#include "support/RunProgram.h"
+
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "platform/os/Errors.h"
+#include "platform/os/Paths.h"
+#include "platform/os/ProgramStart.h"
+
+namespace tarn {
+namespace {
+
+std::string DirectoryPart(std::string_view path) {
+  const auto last = path.find_last_of("\\:");
+  return last == path.npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+bool IsBatchScript(std::string_view path) {
+  constexpr std::string_view kExtension = ".bat";
+  if (path.size() < kExtension.size()) return false;
+  const auto tail = path.substr(path.size() - kExtension.size());
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RunProgram(std::string_view path) {
+  // Resolved before the directory changes, so that a relative path still
+  // names the file the caller meant.
+  std::error_code ec;
+  auto program = std::filesystem::absolute(ToNativePath(path), ec);
+  if (ec) program = ToNativePath(path);
+  SetCurrentDir(DirectoryPart(path));
+  try {
+    if (IsBatchScript(path)) {
+      StartCommandInterpreter(program);
+    } else {
+      StartProgram(program);
+    }
+  } catch (const EInOutError&) {
+    // A program that cannot be started is the caller's business no more.
+  }
+}
+
+}  // namespace tarn

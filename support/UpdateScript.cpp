@@ -1,0 +1,46 @@
+#include "support/UpdateScript.h"
+
+#include <string>
+
+#include "platform/os/CommandInterpreter.h"
+#include "platform/os/FileStream.h"
+#include "platform/os/Paths.h"
+
+namespace tarn {
+namespace {
+
+void WriteLine(TFileStream& script, const std::string& line) {
+  const std::string withEnd = line + "\r\n";
+  script.WriteBuffer(withEnd.data(), withEnd.size());
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+EUnsafeScriptName::EUnsafeScriptName(std::string_view name)
+    : Exception("Unsafe program name for Update.bat: \"" + std::string(name) + "\"") {}
+
+bool IsSafeScriptName(std::string_view name) {
+  return !name.empty() && name.find_first_of("\\/:") == name.npos && IsPlainArgument(name);
+}
+
+void WriteUpdateScript(std::string_view name) {
+  if (!IsSafeScriptName(name)) throw EUnsafeScriptName(name);
+  const std::string bare(name);
+  const std::string scriptPath = GetCurrentDir() + "\\Update.bat";
+  TFileStream script(scriptPath, TFileMode::fmCreate);
+  WriteLine(script, "@echo off");
+  WriteLine(script, "taskkill /IM " + bare + " /F");
+  WriteLine(script, "ping 127.0.0.1 -n 3 > nul");
+  if (FileExists(GetCurrentDir() + "\\" + bare + ".New")) {
+    WriteLine(script, "del " + Quoted(GetCurrentDir() + "\\files.lst"));
+    WriteLine(script, "del " + Quoted(GetCurrentDir() + "\\" + bare));
+    WriteLine(script, "rename " + bare + ".New " + bare);
+  }
+  WriteLine(script, "start " + bare);
+  WriteLine(script, "del " + Quoted(ExtractFileName(scriptPath)));
+  script.Close();
+}
+
+}  // namespace tarn
