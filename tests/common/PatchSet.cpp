@@ -1,0 +1,51 @@
+#include "tests/common/PatchSet.h"
+
+#include "support/Md5.h"
+#include "support/StringHelpers.h"
+#include "tests/common/Bzip2Data.h"
+#include "tests/common/TempDir.h"
+
+namespace tarn::test {
+
+std::string Md5Hex(std::string_view data) {
+  MD5Context context;
+  MD5Init(context);
+  MD5Update(context, data.data(), static_cast<std::uint32_t>(data.size()));
+  return DigestToHex(MD5Final(context));
+}
+
+void PatchSet::Put(std::string_view path, std::string_view content) {
+  WriteFile(root_ / (ReplaceAll(path, "\\", "/") + ".bz2"), Bzip2Compress(content));
+}
+
+std::string PatchSet::Add(std::string_view block, std::string_view path, std::string_view content) {
+  const std::string compressed = Bzip2Compress(content);
+  WriteFile(root_ / (ReplaceAll(path, "\\", "/") + ".bz2"), compressed);
+  const std::string line =
+      std::string(path) + "|" + Md5Hex(content) + "|" + std::to_string(compressed.size());
+  auto& lines = block == "self" ? self_ : block == "files_critical" ? critical_ : normal_;
+  lines.push_back(line);
+  return line;
+}
+
+std::string PatchSet::ListText() const {
+  std::string text = "[settings]\r\nRev|" + rev_ + "\r\n[/settings]\r\n";
+  const auto block = [&text](const char* name, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    text += std::string("[") + name + "]\r\n";
+    for (const auto& line : lines) text += line + "\r\n";
+    text += std::string("[/") + name + "]\r\n";
+  };
+  block("self", self_);
+  block("files_critical", critical_);
+  block("files_normal", normal_);
+  return text;
+}
+
+void PatchSet::Publish() const { PublishText(ListText()); }
+
+void PatchSet::PublishText(std::string_view listText) const {
+  WriteFile(root_ / "files.lst.bz2", Bzip2Compress(listText));
+}
+
+}  // namespace tarn::test

@@ -1,0 +1,331 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/common/Bzip2Data.h"
+#include "tests/common/HttpTestServer.h"
+#include "tests/common/PatchSet.h"
+#include "tests/common/RecordingReceiver.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/WorkerHarness.h"
+#include "update/GFilesThread.h"
+
+namespace tarn {
+namespace {
+
+using test::HttpTestServer;
+using test::PatchSet;
+using test::ReadFile;
+using test::RecordingReceiver;
+using test::TempDir;
+using test::WriteFile;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// A game directory inside a scratch folder (so that anything written beside
+// it shows), a patch server, and whole runs observed through the channel.
+struct UpdateRun : ::testing::Test {
+  TempDir scratch;
+  std::filesystem::path game = scratch / "game";
+  std::filesystem::path served = scratch / "server";
+  PatchSet patch{served};
+  HttpTestServer server;
+  THandover handover;
+  RecordingReceiver window;
+
+  UpdateRun() {
+    std::filesystem::create_directories(game);
+    std::filesystem::create_directories(served);
+    server.ServeDirectory(served);
+  }
+
+  void RunUpdate(bool forced = false, std::string url = {}) {
+    window.events.clear();
+    test::ScopedCurrentDir here(game);
+    auto worker = std::make_unique<GFilesThread>(handover, window);
+    worker->BaseUrl = url.empty() ? server.Url("/") : url;
+    worker->ForceFullCheck = forced;
+    ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
+    ASSERT_TRUE(test::WaitForRunToEnd());
+  }
+
+  // The run's own reports, without the byte-level file bar.
+  std::vector<std::string> Steps() const {
+    return window.Filtered({"hide", "show", "status", "overall-", "updated"});
+  }
+  int Fetches(const std::string& target) const { return server.RequestCount(target); }
+  // Files beside the game and the server folders: there must never be any.
+  std::string WrittenOutside() const {
+    std::string outside;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.Path())) {
+      const auto relative =
+          std::filesystem::relative(entry.path(), scratch.Path()).generic_string();
+      if (relative.rfind("game", 0) != 0 && relative.rfind("server", 0) != 0)
+        outside += relative + "\n";
+    }
+    return outside;
+  }
+  std::string Game(const std::string& relative) const { return ReadFile(game / relative); }
+};
+
+TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
+  patch.Add("files_critical", "same.dat", "unchanged");
+  patch.Add("files_critical", "missing.dat", "new file");
+  patch.Add("files_critical", "changed.dat", "new content");
+  patch.Publish();
+  WriteFile(game / "same.dat", "unchanged");
+  WriteFile(game / "changed.dat", "old content");
+
+  RunUpdate();
+
+  EXPECT_THAT(Steps(), ElementsAreArray(std::vector<std::string>{"hide",
+                                                                 "status Looking for Updates..|",
+                                                                 "status |",
+                                                                 "status Checking files..|",
+                                                                 "overall-max 2",
+                                                                 "overall-pos 0",
+                                                                 "status Checking..| same.dat",
+                                                                 "overall-pos 1",
+                                                                 "status Checking..| missing.dat",
+                                                                 "overall-pos 2",
+                                                                 "status Checking..| changed.dat",
+                                                                 "overall-pos 0",
+                                                                 "status |",
+                                                                 "overall-max 1",
+                                                                 "status Downloading..|missing.dat",
+                                                                 "status Extracting..|missing.dat",
+                                                                 "overall-pos 1",
+                                                                 "status Downloading..|changed.dat",
+                                                                 "status Extracting..|changed.dat",
+                                                                 "overall-pos 2",
+                                                                 "overall-pos 0",
+                                                                 "updated",
+                                                                 "status |",
+                                                                 "show"}));
+  EXPECT_EQ(Game("missing.dat"), "new file");
+  EXPECT_EQ(Game("changed.dat"), "new content");
+  EXPECT_EQ(test::ListTree(game), "changed.dat\nmissing.dat\nsame.dat\n")
+      << "list and compressed copies are gone";
+}
+
+TEST_F(UpdateRun, FileBarFollowsEachDownloadAndExtraction) {
+  const std::string content = test::RandomBytes(3000);
+  const std::string line = patch.Add("files_critical", "f.bin", content);
+  patch.Publish();
+  RunUpdate();
+  const std::string size = line.substr(line.rfind('|') + 1);
+  const auto fileBar = window.Filtered({"file-"});
+  // Download of the entry: its maximum, then the byte counts, then 0.
+  const auto max = std::find(fileBar.begin(), fileBar.end(), "file-max " + size);
+  ASSERT_NE(max, fileBar.end());
+  EXPECT_EQ(*(max + 1), "file-pos 1024");
+  EXPECT_EQ(fileBar.back(), "file-pos 0");
+}
+
+struct RevCase {
+  const char* rev;
+  bool forced;
+  bool normalCompared;
+  friend void PrintTo(const RevCase& c, std::ostream* os) {
+    *os << "Rev " << c.rev << (c.forced ? " forced" : "");
+  }
+};
+
+class UpdateRunRev : public UpdateRun, public ::testing::WithParamInterface<RevCase> {};
+
+TEST_P(UpdateRunRev, NormalFilesComparedOnlyWhenForcedOrRevAboveZero) {
+  patch.SetRev(GetParam().rev);
+  patch.Add("files_critical", "c.dat", "critical");
+  patch.Add("files_normal", "n.dat", "normal");
+  patch.Publish();
+  RunUpdate(GetParam().forced);
+  EXPECT_EQ(Game("c.dat"), "critical");
+  EXPECT_EQ(std::filesystem::exists(game / "n.dat"), GetParam().normalCompared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateRunRev,
+                         ::testing::Values(RevCase{"0", false, false}, RevCase{"-5", false, false},
+                                           RevCase{"1", false, true}, RevCase{"0", true, true},
+                                           RevCase{"-1", true, true}));
+
+TEST_F(UpdateRun, MissingCriticalBlockMakesNoCheckingReport) {
+  patch.SetRev("1");
+  patch.Add("files_normal", "n.dat", "normal");
+  patch.Publish();
+  RunUpdate();
+  EXPECT_EQ(Game("n.dat"), "normal");
+  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "status Checking files..|"), 1);
+}
+
+TEST_F(UpdateRun, BlockStartingWithFailIsSkippedWhole) {
+  patch.Put("a.dat", "a");
+  patch.PublishText("[settings]\nRev|0\n[/settings]\n[files_critical]\nFAIL\na.dat|" +
+                    test::Md5Hex("a") + "|10\n[/files_critical]\n");
+  RunUpdate();
+  EXPECT_FALSE(std::filesystem::exists(game / "a.dat"));
+  EXPECT_THAT(Steps(),
+              ElementsAre("hide", "status Looking for Updates..|", "status |", "status |", "show"));
+}
+
+TEST_F(UpdateRun, UppercaseDigestIsFetchedOnEveryRun) {
+  const std::string content = "payload";
+  patch.Put("u.dat", content);
+  std::string digest = test::Md5Hex(content);
+  for (auto& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  patch.PublishText("[files_critical]\nu.dat|" + digest +
+                    "|1\n[/files_critical]\n[settings]\nRev|0\n[/settings]\n");
+  RunUpdate();
+  RunUpdate();
+  EXPECT_EQ(Fetches("/u.dat.bz2"), 2);
+  EXPECT_EQ(Game("u.dat"), content);
+}
+
+TEST_F(UpdateRun, FileInBothBlocksIsFetchedTwice) {
+  patch.SetRev("1");
+  patch.Add("files_critical", "both.dat", "x");
+  patch.Add("files_normal", "both.dat", "x");
+  patch.Publish();
+  RunUpdate();
+  EXPECT_EQ(Fetches("/both.dat.bz2"), 2);
+  EXPECT_EQ(Game("both.dat"), "x");
+}
+
+TEST_F(UpdateRun, NestedPathIsFetchedWithSlashesAndItsFolderCreated) {
+  patch.Add("files_critical", "a\\b\\c.dat", "deep");
+  patch.Publish();
+  RunUpdate();
+  EXPECT_EQ(Fetches("/a/b/c.dat.bz2"), 1);
+  EXPECT_EQ(Game("a/b/c.dat"), "deep");
+}
+
+TEST_F(UpdateRun, SecondRunAfterACompleteOneDownloadsNothing) {
+  patch.SetRev("1");
+  for (int i = 0; i < 5; ++i)
+    patch.Add("files_normal", "d\\f" + std::to_string(i), "c" + std::to_string(i));
+  patch.Publish();
+  RunUpdate();
+  const auto requestsAfterFirst = server.Requests().size();
+  RunUpdate();
+  ASSERT_EQ(server.Requests().size(), requestsAfterFirst + 1) << "only the list again";
+  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 0);
+}
+
+TEST_F(UpdateRun, UnreachableListEndsTheRunQuietly) {
+  test::RefusingPort refused;
+  RunUpdate(false, "http://127.0.0.1:" + std::to_string(refused.Port()) + "/patch");
+  EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |", "show"));
+  EXPECT_EQ(test::ListTree(game), "");
+}
+
+TEST_F(UpdateRun, ListThatIsNotBzip2ShowsUpdateFailed) {
+  // No files.lst.bz2 on the server: its 404 page is saved and cannot be unpacked.
+  RunUpdate();
+  EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |",
+                                   "status Update Failed|", "status |", "show"));
+  EXPECT_EQ(test::ListTree(game), "");
+}
+
+TEST_F(UpdateRun, FailedDownloadLeavesTheLoopButStillAnnouncesTheUpdate) {
+  patch.Add("files_critical", "first.dat", "1");
+  patch.Add("files_critical", "broken.dat", "2");
+  patch.Add("files_critical", "later.dat", "3");
+  patch.Publish();
+  server.Set("/broken.dat.bz2", test::Reply::Faulty(test::Fault::kCloseWithoutReply));
+  RunUpdate();
+  EXPECT_EQ(Game("first.dat"), "1");
+  EXPECT_FALSE(std::filesystem::exists(game / "broken.dat"));
+  EXPECT_EQ(Fetches("/later.dat.bz2"), 0);
+  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 1);
+  EXPECT_EQ(window.events.back(), "show");
+}
+
+TEST_F(UpdateRun, FailedUnpackingGoesOnWithTheNextEntryAndKeepsTheOldFile) {
+  patch.Add("files_critical", "bad.dat", "new");
+  patch.Add("files_critical", "good.dat", "fine");
+  patch.Publish();
+  WriteFile(served / "bad.dat.bz2", "this is not bzip2 data");
+  WriteFile(game / "bad.dat", "old working copy");
+  RunUpdate();
+  EXPECT_EQ(Game("bad.dat"), "old working copy");
+  EXPECT_EQ(Game("good.dat"), "fine");
+  EXPECT_FALSE(std::filesystem::exists(game / "bad.dat.bz2"));
+}
+
+struct BrokenList {
+  const char* name;
+  const char* list;
+  friend void PrintTo(const BrokenList& c, std::ostream* os) { *os << c.name; }
+};
+
+class UpdateRunBrokenList : public UpdateRun, public ::testing::WithParamInterface<BrokenList> {};
+
+// An error that ends the run early still gives the Play button back.
+TEST_P(UpdateRunBrokenList, EndsAsUpdateFailedWithIdleControlsAndNothingFetched) {
+  patch.Put("ok.dat", "ok");
+  patch.Put("evil", "evil");
+  patch.PublishText(GetParam().list);
+  RunUpdate(true);
+  ASSERT_GE(window.events.size(), 2u);
+  EXPECT_EQ(window.events[window.events.size() - 2], "status Update Failed|");
+  EXPECT_EQ(window.events.back(), "show");
+  EXPECT_EQ(server.Requests().size(), 1u) << "only the list was fetched";
+  EXPECT_EQ(WrittenOutside(), "");
+  EXPECT_FALSE(std::filesystem::exists("/tmp/evil"));
+  EXPECT_EQ(test::ListTree(game), "") << "files.lst is deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateRunBrokenList,
+    ::testing::Values(
+        BrokenList{"missingRev", "[files_critical]\nok.dat|0|1\n[/files_critical]\n"},
+        BrokenList{"revNotANumber", "[settings]\nRev|one\n[/settings]\n"},
+        BrokenList{
+            "twoFieldLine",
+            "[settings]\nRev|0\n[/settings]\n[files_critical]\nok.dat|1\n[/files_critical]\n"},
+        BrokenList{
+            "sizeNotANumber",
+            "[settings]\nRev|0\n[/settings]\n[files_critical]\nok.dat|0|big\n[/files_critical]\n"},
+        BrokenList{"malformedSelf", "[settings]\nRev|0\n[/settings]\n[self]\napp|1\n[/self]\n"},
+        BrokenList{
+            "traversalCritical",
+            "[settings]\nRev|0\n[/settings]\n[files_critical]\nok.dat|0|1\n..\\..\\evil|0|1\n[/"
+            "files_critical]\n"},
+        BrokenList{
+            "slashTraversalNormal",
+            "[settings]\nRev|0\n[/settings]\n[files_normal]\na/../../evil|0|1\n[/files_normal]\n"},
+        BrokenList{
+            "absoluteNormal",
+            "[settings]\nRev|0\n[/settings]\n[files_normal]\n/tmp/evil|0|1\n[/files_normal]\n"},
+        BrokenList{
+            "backslashAbsolute",
+            "[settings]\nRev|0\n[/settings]\n[files_critical]\n\\evil|0|1\n[/files_critical]\n"},
+        BrokenList{
+            "driveColon",
+            "[settings]\nRev|0\n[/settings]\n[files_critical]\nC:evil|0|1\n[/files_critical]\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateRun, HostileSelfEntryIsIgnoredAndNothingIsWrittenOutsideTheGame) {
+  patch.Put("evil", "evil");
+  patch.Add("files_critical", "ok.dat", "ok");
+  const std::string digest = test::Md5Hex("evil");
+  for (const char* self : {"..\\evil", "/tmp/evil", "a&b", "x\\y"}) {
+    patch.PublishText("[settings]\nRev|0\n[/settings]\n[self]\n" + std::string(self) + "|" +
+                      digest + "|10\n[/self]\n" +
+                      patch.ListText().substr(patch.ListText().find("[files_critical]")));
+    RunUpdate();
+    EXPECT_EQ(Game("ok.dat"), "ok") << self;
+  }
+  EXPECT_EQ(test::ListTree(game), "ok.dat\n");
+  EXPECT_EQ(WrittenOutside(), "");
+  EXPECT_FALSE(std::filesystem::exists("/tmp/evil.bz2"));
+  for (const auto& request : server.Requests()) {
+    EXPECT_TRUE(request.target == "/files.lst.bz2" || request.target == "/ok.dat.bz2")
+        << request.target;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
