@@ -1,25 +1,155 @@
 #include "app/MainWindow.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 #include "app/InstalledMark.h"
 #include "app/LauncherSettings.h"
+#include "app/WindowShape.h"
+#include "assets/Artwork.h"
+#include "controls/ALProgressBar.h"
+#include "controls/ImgBtn.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Image.h"
+#include "platform/gui/Label.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Shell.h"
+#include "platform/gui/SmoothLabel.h"
+#include "platform/gui/TrayIcon.h"
+#include "support/RunProgram.h"
 #include "update/GFilesThread.h"
 
 namespace tarn {
+namespace {
+
+constexpr const char* kUpdatedText = "Files have been updated !\rEnjoy your stay in our server !";
+
+// A button with its normal picture also as the pressed one, and a brighter one
+// for hovering.
+TImgBtn* MakeButton(QWidget* parent, QRect bounds, const char* normal, const char* hover,
+                    bool handCursor) {
+  auto* button = new TImgBtn(parent);  // owned by the window
+  button->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+  TPicture picture;
+  picture.LoadFromResource(normal);
+  button->SetPic(picture);
+  button->SetPicDown(picture);
+  picture.LoadFromResource(hover);
+  button->SetPicUp(picture);
+  button->setCursor(handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  return button;
+}
+
+TALProgressBar* MakeSkinnedBar(QWidget* parent, const TBitmap& bar, int position) {
+  auto* progress = new TALProgressBar(parent);  // owned by the window
+  progress->SetBounds(10, 349, 811, 24);
+  progress->SetBarBitmap(bar);
+  progress->SetBackgroundColor(RGB(41, 13, 7));
+  progress->SetShowBorder(false);
+  progress->SetShowPosText(false);
+  progress->SetMin(0);
+  progress->SetMax(100);
+  progress->SetPosition(position);
+  return progress;
+}
+
+TSmoothLabel* MakeLabel(QWidget* parent, QRect bounds, const QFont& font, TColor start, TColor end,
+                        TSmoothLabel::Placement placement) {
+  auto* label = new TSmoothLabel(parent);  // owned by the window
+  label->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+  label->SetCaptionFont(font);
+  label->SetColors(start, end);
+  label->SetPlacement(placement);
+  return label;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const char* path : artwork::kIcons) icon.addFile(path);
+  return icon;
+}
+
+}  // namespace
 
 TFMain::TFMain(THandover& handover, QWidget* parent) : QWidget(parent), handover_(handover) {
+  InitArtwork();
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFixedSize(832, 421);
-  Timer1 = new QTimer(this);  // owned by the window
-  Timer1->setInterval(1000);
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  Timer1->start();
+  setWindowOpacity(1.0);
+  setWindowIcon(ProgramIcon());
+  setCursor(Qt::ArrowCursor);
+  CreateControls();
   FormCreate();
 }
 
 TFMain::~TFMain() = default;
+
+void TFMain::CreateControls() {
+  using Placement = TSmoothLabel::Placement;
+  Image1 = new TImage(this);  // owned by the window
+  Image1->SetBounds(0, 0, 889, 721);
+  Image1->setVisible(false);
+  Image1->Picture().LoadFromResource(artwork::kBackground);
+
+  ImgBtn1 = MakeButton(this, {641, 287, 151, 46}, artwork::kPlay, artwork::kPlayHover, true);
+  ImgBtn2 =
+      MakeButton(this, {37, 287, 151, 46}, artwork::kCheckFiles, artwork::kCheckFilesHover, true);
+  ImgBtn9 = MakeButton(this, {12, 48, 204, 55}, artwork::kWebsite, artwork::kWebsiteHover, true);
+  ImgBtn10 = MakeButton(this, {12, 105, 204, 55}, artwork::kForum, artwork::kForumHover, true);
+  ImgBtn4 =
+      MakeButton(this, {12, 162, 204, 55}, artwork::kFeatures, artwork::kFeaturesHover, false);
+  ImgBtn5 =
+      MakeButton(this, {12, 218, 204, 55}, artwork::kFacebook, artwork::kFacebookHover, false);
+
+  TBitmap bar;
+  bar.LoadFromResource(artwork::kBar);
+  ALProgressBar1 = MakeSkinnedBar(this, bar, 0);
+  ALProgressBar2 = MakeSkinnedBar(this, bar, 100);
+
+  const QFont statusFont = FontWithFallbacks("Constantia", 15, false, true);
+  DBAdvSmoothLabel1 = MakeLabel(this, {15, 385, 401, 20}, statusFont, RGB(225, 227, 226),
+                                RGB(58, 64, 64), Placement::BottomLeft);
+  DBAdvSmoothLabel2 = MakeLabel(this, {435, 385, 380, 20}, statusFont, RGB(225, 227, 226),
+                                RGB(58, 64, 64), Placement::BottomRight);
+  ALProgressBar3 = new TALProgressBar(this);  // owned by the window; its own defaults
+  ALProgressBar3->SetBounds(180, 490, 200, 20);
+  DBAdvSmoothLabel3 =
+      MakeLabel(this, {215, 10, 411, 40}, FontWithFallbacks("Sylfaen", 27, true, true),
+                RGB(185, 124, 43), RGB(185, 124, 43), Placement::BottomCenter);
+  DBAdvSmoothLabel4 =
+      MakeLabel(this, {360, 392, 106, 21}, FontWithFallbacks("Myriad Pro", 11, false, false),
+                RGB(58, 64, 64), RGB(58, 64, 64), Placement::BottomRight);
+  DBAdvSmoothLabel4->SetCaption("Designed by Pellam");
+  DBAdvSmoothLabel4->setCursor(Qt::PointingHandCursor);
+
+  Label5 = new TLabel(this);  // owned by the window
+  Label5->SetBounds(800, 20, 7, 13);
+  Label5->SetCaption("X");
+  Label5->SetCaptionFont(FontWithFallbacks("Myriad Pro Light", 11, true, false));
+  Label5->SetTextColor(clInactiveCaptionText);
+  Label5->setCursor(Qt::PointingHandCursor);
+
+  Timer1 = new QTimer(this);  // owned by the window
+  Timer1->setInterval(1000);
+  CoolTrayIcon1 = std::make_unique<TTrayIcon>(this, ProgramIcon());
+
+  ImgBtn1->OnClick = [this](TControl*) { ImgBtn1Click(); };
+  ImgBtn2->OnClick = [this](TControl*) { ImgBtn2Click(); };
+  ImgBtn9->OnClick = [this](TControl*) { ImgBtn9Click(); };
+  ImgBtn10->OnClick = [this](TControl*) { ImgBtn10Click(); };
+  ImgBtn4->OnClick = [this](TControl*) { ImgBtn4Click(); };
+  ImgBtn5->OnClick = [this](TControl*) { ImgBtn5Click(); };
+  DBAdvSmoothLabel4->OnClick = [this](TControl*) { DBAdvSmoothLabel4Click(); };
+  Label5->OnClick = [this](TControl*) { Label5Click(); };
+  Label5->OnMouseEnter = [this](TControl*) { Label5MouseEnter(); };
+  Label5->OnMouseLeave = [this](TControl*) { Label5MouseLeave(); };
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  Timer1->start();
+}
 
 void TFMain::FormCreate() {
   if (!LoadSettings()) {
@@ -34,38 +164,137 @@ void TFMain::FormCreate() {
       return;
     }
   }
+  ApplyBackgroundAndShape();
+}
+
+void TFMain::ApplyBackgroundAndShape() {
+  background_ = Image1->Picture().Image();
+  setMask(ShapeFromKeyColour(background_));
+  update();
+}
+
+const std::string& TFMain::Setting(std::size_t slot) const {
+  if (!LauncherSettings || slot >= LauncherSettings->size()) {
+    throw Exception("List index out of bounds (" + std::to_string(slot) + ")");
+  }
+  return (*LauncherSettings)[slot];
+}
+
+void TFMain::FormClose() {
+  // Nothing that a busy run can reach reads the settings: the worker never
+  // does, and the window serves no hand-over once it is closed.
+  LauncherSettings.reset();
 }
 
 void TFMain::Timer1Timer() {
   Timer1->stop();
-  const auto& settings = *LauncherSettings;
-  TitleCaption = settings[1];
-  StatusCaption.clear();
-  DetailCaption.clear();
-  TrayHint = settings[7];
+  DBAdvSmoothLabel3->SetCaption(Setting(1));
+  DBAdvSmoothLabel1->SetCaption("");
+  DBAdvSmoothLabel2->SetCaption("");
+  CoolTrayIcon1->SetHint(Setting(7));
   StartUpdateRun(false);
 }
-
-void TFMain::ImgBtn2Click() { StartUpdateRun(true); }
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
   if (GFilesThread::IsRunBusy()) return false;
   auto worker = std::make_unique<GFilesThread>(handover_, *this);
-  worker->BaseUrl = (*LauncherSettings)[2];
+  worker->BaseUrl = Setting(2);
   worker->ForceFullCheck = forceFullCheck;
   return GFilesThread::Start(std::move(worker));
 }
 
-void TFMain::SetStatus(const std::string& status, const std::string& detail) {
-  StatusCaption = status;
-  DetailCaption = detail;
+void TFMain::ImgBtn1Click() {
+  RunProgram(Setting(0) + Setting(8));
+  close();
 }
-void TFMain::SetFileMax(std::int32_t) {}
-void TFMain::SetOverallMax(std::int32_t) {}
-void TFMain::SetFilePosition(std::int32_t) {}
-void TFMain::SetOverallPosition(std::int32_t) {}
-void TFMain::HideIdleControls() {}
-void TFMain::ShowIdleControls() {}
-void TFMain::NotifyUpdated() {}
+
+void TFMain::ImgBtn2Click() { StartUpdateRun(true); }
+void TFMain::ImgBtn9Click() { ShellOpen(Setting(3)); }
+void TFMain::ImgBtn10Click() { ShellOpen(Setting(4)); }
+void TFMain::ImgBtn4Click() { ShellOpen(Setting(5)); }
+void TFMain::ImgBtn5Click() { ShellOpen(Setting(6)); }
+void TFMain::DBAdvSmoothLabel4Click() { ShellOpen(kDesignerPage); }
+void TFMain::Label5Click() { close(); }
+void TFMain::Label5MouseEnter() { Label5->SetTextColor(clSilver); }
+void TFMain::Label5MouseLeave() { Label5->SetTextColor(clInactiveCaptionText); }
+
+void TFMain::FormMouseDown(int x, int y) {
+  Dragging = true;
+  DragX = x;
+  DragY = y;
+}
+
+void TFMain::FormMouseMove(int x, int y) {
+  if (!Dragging) return;
+  move(pos().x() + x - DragX, pos().y());
+  move(pos().x(), pos().y() + y - DragY);
+}
+
+void TFMain::FormMouseUp() { Dragging = false; }
+
+void TFMain::SetStatus(const std::string& status, const std::string& detail) {
+  DBAdvSmoothLabel1->SetCaption(status);
+  DBAdvSmoothLabel2->SetCaption(detail);
+}
+
+void TFMain::SetFileMax(std::int32_t value) { ALProgressBar3->SetMax(value); }
+void TFMain::SetOverallMax(std::int32_t value) { ALProgressBar1->SetMax(value); }
+void TFMain::SetFilePosition(std::int32_t value) { ALProgressBar3->SetPosition(value); }
+void TFMain::SetOverallPosition(std::int32_t value) { ALProgressBar1->SetPosition(value); }
+
+void TFMain::HideIdleControls() {
+  for (QWidget* control :
+       {static_cast<QWidget*>(DBAdvSmoothLabel4), static_cast<QWidget*>(ALProgressBar2),
+        static_cast<QWidget*>(ImgBtn1), static_cast<QWidget*>(ImgBtn2)}) {
+    control->hide();
+  }
+}
+
+void TFMain::ShowIdleControls() {
+  for (QWidget* control : {static_cast<QWidget*>(DBAdvSmoothLabel4), static_cast<QWidget*>(ImgBtn1),
+                           static_cast<QWidget*>(ImgBtn2), static_cast<QWidget*>(ALProgressBar2)}) {
+    control->show();
+  }
+}
+
+void TFMain::NotifyUpdated() {
+  CoolTrayIcon1->ShowMainForm();
+  const std::string title =
+      LauncherSettings && LauncherSettings->size() > 1 ? (*LauncherSettings)[1] : "";
+  CoolTrayIcon1->ShowBalloonHint(title, kUpdatedText, TTrayIcon::BalloonKind::Info, 10);
+}
+
+void TFMain::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(ToQRgb(clBtnFace)));
+  painter.drawImage(0, 0, background_);
+}
+
+void TFMain::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  FormMouseDown(at.x(), at.y());
+}
+
+void TFMain::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  FormMouseMove(at.x(), at.y());
+}
+
+void TFMain::mouseReleaseEvent(QMouseEvent*) { FormMouseUp(); }
+
+void TFMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+  // Closing the main window ends the program, whatever else is still shown.
+  if (Application() != nullptr) Application()->Terminate();
+}
+
+void TFMain::showEvent(QShowEvent* event) {
+  if (!centred_ && screen() != nullptr) {
+    centred_ = true;
+    move(screen()->availableGeometry().center() - rect().center());
+  }
+  QWidget::showEvent(event);
+}
 
 }  // namespace tarn

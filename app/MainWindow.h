@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "platform/os/Handover.h"
@@ -10,19 +12,58 @@ class QTimer;
 
 namespace tarn {
 
-// The launcher's one window. It loads the configuration while it is built,
-// starts the first update run one second later and is the window side of the
-// progress channel.
+class TALProgressBar;
+class TImage;
+class TImgBtn;
+class TLabel;
+class TSmoothLabel;
+class TTrayIcon;
+
+// The launcher's one window: borderless, cut to the outline of its background
+// picture, draggable by its uncovered surface. It loads the configuration
+// while it is built, starts the first update run one second later and is the
+// window side of the progress channel.
 class TFMain : public QWidget, public ProgressReceiver {
  public:
   explicit TFMain(THandover& handover, QWidget* parent = nullptr);
   ~TFMain() override;
 
+  // Controls, in creation order: a later one lies over an earlier one.
+  TImage* Image1 = nullptr;
+  TImgBtn* ImgBtn1 = nullptr;                 // play
+  TImgBtn* ImgBtn2 = nullptr;                 // check files
+  TImgBtn* ImgBtn9 = nullptr;                 // web site
+  TImgBtn* ImgBtn10 = nullptr;                // forum
+  TImgBtn* ImgBtn4 = nullptr;                 // features
+  TImgBtn* ImgBtn5 = nullptr;                 // facebook
+  TALProgressBar* ALProgressBar1 = nullptr;   // overall progress
+  TALProgressBar* ALProgressBar2 = nullptr;   // idle: full, over the overall bar
+  TSmoothLabel* DBAdvSmoothLabel1 = nullptr;  // status
+  TSmoothLabel* DBAdvSmoothLabel2 = nullptr;  // detail
+  TALProgressBar* ALProgressBar3 = nullptr;   // current file, below the visible part
+  TSmoothLabel* DBAdvSmoothLabel3 = nullptr;  // title
+  TSmoothLabel* DBAdvSmoothLabel4 = nullptr;  // credits
+  TLabel* Label5 = nullptr;                   // close mark
   QTimer* Timer1 = nullptr;
+  std::unique_ptr<TTrayIcon> CoolTrayIcon1;
 
+  // Handlers.
   void FormCreate();
+  void FormClose();
+  void FormMouseDown(int x, int y);
+  void FormMouseMove(int x, int y);
+  void FormMouseUp();
   void Timer1Timer();
+  void ImgBtn1Click();
   void ImgBtn2Click();
+  void ImgBtn9Click();
+  void ImgBtn10Click();
+  void ImgBtn4Click();
+  void ImgBtn5Click();
+  void DBAdvSmoothLabel4Click();
+  void Label5Click();
+  void Label5MouseEnter();
+  void Label5MouseLeave();
 
   // Starts a run unless one is busy; false when it refused.
   bool StartUpdateRun(bool forceFullCheck);
@@ -37,11 +78,29 @@ class TFMain : public QWidget, public ProgressReceiver {
   void ShowIdleControls() override;
   void NotifyUpdated() override;
 
-  // What the captions and tray show (read by tests).
-  std::string TitleCaption, StatusCaption, DetailCaption, TrayHint;
+  bool Dragging = false;
+  int DragX = 0;
+  int DragY = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void CreateControls();
+  void ApplyBackgroundAndShape();
+  const std::string& Setting(std::size_t slot) const;
+
   THandover& handover_;
+  QImage background_;
+  bool centred_ = false;
 };
+
+// The page the credits caption opens.
+inline constexpr const char* kDesignerPage = "https://pellam.example.com/";
 
 }  // namespace tarn

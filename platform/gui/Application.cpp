@@ -1,5 +1,6 @@
 #include "platform/gui/Application.h"
 
+#include <QEvent>
 #include <QMetaObject>
 
 #include "platform/gui/MessageBox.h"
@@ -35,6 +36,11 @@ int TApplication::Run() {
 void TApplication::Terminate() {
   terminated_ = true;
   QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TApplication::CancelTermination() {
+  terminated_ = false;
+  QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
 }
 
 void TApplication::HandleException(const std::exception& error) { ShowMessage(error.what()); }

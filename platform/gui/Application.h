@@ -26,6 +26,8 @@ class TApplication : public QApplication {
   // Asks the message loop to end; also works before the loop has started.
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // Withdraws a Terminate that the message loop has not acted on yet.
+  void CancelTermination();
 
   void HandleException(const std::exception& error);
 

@@ -37,7 +37,7 @@ void AnswerNextMessageBox(SeenBox& seen) {
 
 // Keeps the termination request from reaching later tests' event loops.
 void DropTerminationRequest() {
-  QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+  Application()->CancelTermination();
 }
 
 TEST(StartUp, MissingOptionsIniShowsTheMessageAndEndsWithoutARun) {
