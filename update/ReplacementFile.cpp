@@ -28,14 +28,18 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// ".name.XXXXXX": hidden beside the file it will replace.
+std::string TemporaryName(const std::string& name) {
+  std::string temporary;
+  temporary.append(".").append(name).append(".").append(RandomSuffix());
+  return temporary;
+}
+
 bool StartsLikeProgram(int fd) {
   char head[4] = {};
   const ssize_t got = ::pread(fd, head, sizeof head, 0);
   const std::string_view start(head, got > 0 ? static_cast<std::size_t>(got) : 0);
-  return start.starts_with(
-             "\x7f"
-             "ELF") ||
-         start.starts_with("#!");
+  return start.starts_with("\177ELF") || start.starts_with("#!");
 }
 
 }  // namespace
@@ -54,9 +58,8 @@ TReplacementFile::~TReplacementFile() {
 void TReplacementFile::CreateTemporary() {
   // Created with every permission bit the umask allows, so that a new file
   // can be given the default bits later without reading the umask.
-  const std::string prefix = "." + target_.filename().string() + ".";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary_ = target_.parent_path() / (prefix + RandomSuffix());
+    temporary_ = target_.parent_path() / TemporaryName(target_.filename().string());
     const int fd =
         ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kPermissionBits);
     if (fd >= 0) {

@@ -263,11 +263,7 @@ struct PermissionCase {
 
 TEST_F(ExtractFixture, PermissionBitsAreKeptOrChosenByContent) {
   ScopedUmask umask(027);
-  const std::string elf = std::string(
-                              "\x7f"
-                              "ELF\x02\x01\x01",
-                              7) +
-                          test::RandomBytes(100);
+  const std::string elf = "\177ELF\2\1\1" + test::RandomBytes(100);
   const PermissionCase cases[] = {
       {"replaced program keeps its bits", elf, 0700, 0700},
       {"replaced data keeps its execute bits", "plain data", 0751, 0751},
