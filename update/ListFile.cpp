@@ -19,15 +19,8 @@ void Trim(std::string& line) {
   line.erase(line.begin(), first);
 }
 
-// Appended piece by piece: GCC 12 warns falsely on "[" + name + "]" at -O3.
-std::string Bracketed(std::string_view prefix, std::string_view name) {
-  std::string line(prefix);
-  line.append(name).append("]");
-  return line;
-}
-
-std::string OpeningLine(std::string_view name) { return Bracketed("[", name); }
-std::string ClosingLine(std::string_view name) { return Bracketed("[/", name); }
+std::string OpeningLine(std::string_view name) { return "[" + std::string(name) + "]"; }
+std::string ClosingLine(std::string_view name) { return "[/" + std::string(name) + "]"; }
 
 }  // namespace
 
