@@ -1,1 +1,0 @@
-// MD5 and the string and process helpers live here.
