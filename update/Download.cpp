@@ -1,5 +1,6 @@
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/os/FileStream.h"
 #include "platform/os/Internet.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr const char* kUserAgent = "Ombrel_Updater";
 constexpr std::size_t kReadSize = 1024;
+// Reads are gathered before they reach the file: one system call per 1024
+// bytes would cost more than the transfer itself.
+constexpr std::size_t kWriteSize = 64 * 1024;
 
 // The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
 // overflowing.
@@ -19,16 +23,41 @@ std::int32_t AddBytes(std::int32_t value, std::size_t count) {
                                    static_cast<std::uint32_t>(count));
 }
 
+// The local file, written in large pieces. What is still gathered when an
+// error passes through is dropped with it.
+class BodyFile {
+ public:
+  explicit BodyFile(const std::string& path) : file_(path, TFileMode::fmCreate) {
+    gathered_.reserve(kWriteSize);
+  }
+  void Write(const char* data, std::size_t count) {
+    if (gathered_.size() + count > kWriteSize) Flush();
+    gathered_.insert(gathered_.end(), data, data + count);
+  }
+  void Close() {
+    Flush();
+    file_.Close();
+  }
+
+ private:
+  void Flush() {
+    file_.WriteBuffer(gathered_.data(), gathered_.size());
+    gathered_.clear();
+  }
+  TFileStream file_;
+  std::vector<char> gathered_;
+};
+
 // Stores the body in localPath; false (and no file) when it broke off.
 bool ReceiveBody(GFilesThread& worker, TInternetUrl& handle, const std::string& localPath,
                  bool reportProgress) {
-  TFileStream file(localPath, TFileMode::fmCreate);
+  BodyFile file(localPath);
   std::array<char, kReadSize> buffer;
   std::size_t count = 0;
   bool intact = true;
   do {
     intact = handle.Read(buffer.data(), buffer.size(), count);
-    file.WriteBuffer(buffer.data(), count);
+    file.Write(buffer.data(), count);
     if (reportProgress) {
       worker.ProgressValue = AddBytes(worker.ProgressValue, count);
       worker.SetFilePosition();

@@ -88,8 +88,9 @@ class TInternetUrl::Transfer {
 
 void TInternetUrl::Transfer::Configure(const std::string& url, const std::string& agent,
                                        const TInternetTimeouts& timeouts) {
+  // Every transfer sets the same options, so an engine needs no reset (which
+  // would also drop and reallocate the receive buffer each time).
   CURL* easy = engine_->Easy();
-  curl_easy_reset(easy);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -13,7 +13,8 @@ namespace tarn::test {
 
 // A private nginx serving one directory on 127.0.0.1: its own prefix, config,
 // pid file and logs in a temporary directory, a free port, one foreground
-// process that the object starts and stops. Throws when nginx cannot start.
+// process that the object starts and stops, and that ends with the thread
+// that started it should the test die first. Throws when nginx cannot start.
 class NginxServer {
  public:
   explicit NginxServer(const std::filesystem::path& root);

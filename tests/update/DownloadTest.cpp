@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -209,6 +210,18 @@ TEST_F(DownloadTest, MissingDirectoryRaisesAfterTheUrlWasOpened) {
   // Both handles were closed: the next download goes through.
   ASSERT_TRUE(Download(server.Url("/f"), "f"));
   EXPECT_EQ(test::ReadFile(dir / "f"), "body");
+}
+
+TEST_F(DownloadTest, FailedWriteRaisesWithoutTheFinalReport) {
+  server.Set("/f", Reply::Ok(RandomBytes(5000)));
+  try {
+    test::RunOnWorker([&] { worker.DownloadToFile(server.Url("/f"), "/dev/full", true); });
+    ADD_FAILURE() << "no error raised";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.ErrorCode(), ENOSPC);
+  }
+  ASSERT_FALSE(window.events.empty());
+  EXPECT_NE(window.events.back(), "file-pos 0");
 }
 
 TEST_F(DownloadTest, FetchesFromNginx) {
