@@ -130,8 +130,9 @@ Options:
   --jobs N            Compress N files at a time; default: one per processor.
   -h, --help          Show this text.
 
-Exit status: 0 when published, 1 when refused or failed (OUTPUT_DIR keeps the
-last good publish), 2 for a wrong command line.
+Exit status: 0 when published; 1 when names were refused (then nothing is
+written) or publishing failed (then clients keep the last complete list);
+2 for a wrong command line.
 
 Example:
   tarn-publish --rev 12 --self TarnUpdater --critical 'bin/*.exe' \

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -36,5 +38,10 @@ int RunPublisher(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each compressor takes about 8 MiB and gives it back at the end of its
+  // file; kept by the allocator, the next file reuses it instead of having
+  // the system clear fresh pages every time.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   return RunPublisher(std::vector<std::string_view>(argv + 1, argv + argc));
 }
