@@ -1,0 +1,92 @@
+#pragma once
+
+// What the download benchmarks share: DownloadToFile driven through the real
+// progress channel (a worker thread downloads, this thread runs the Qt event
+// loop and serves every hand-over), a command timed as a whole process, and
+// medians.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/os/Handover.h"
+#include "update/GFilesThread.h"
+#include "update/ProgressReceiver.h"
+
+extern char** environ;
+
+namespace tarn::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// The window side: keeps what a bar would be given.
+class BarOnly : public ProgressReceiver {
+ public:
+  void SetStatus(const std::string&, const std::string&) override {}
+  void SetFileMax(std::int32_t) override {}
+  void SetOverallMax(std::int32_t) override {}
+  void SetFilePosition(std::int32_t value) override { position = value; }
+  void SetOverallPosition(std::int32_t) override {}
+  void HideIdleControls() override {}
+  void ShowIdleControls() override {}
+  void NotifyUpdated() override {}
+  std::int32_t position = 0;
+};
+
+struct Job {
+  std::string url;
+  std::string localPath;  // in the system's form
+};
+
+// Wall seconds for fetching every job in turn on one worker thread.
+inline double TimeDownloads(THandover& handover, const std::vector<Job>& jobs) {
+  BarOnly window;
+  GFilesThread worker(handover, window);
+  std::atomic<bool> done{false};
+  bool allFetched = true;
+  const auto start = Clock::now();
+  std::thread thread([&] {
+    for (const auto& job : jobs) allFetched &= worker.DownloadToFile(job.url, job.localPath, true);
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  thread.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!allFetched) throw std::runtime_error("a download failed");
+  return seconds;
+}
+
+// Wall seconds for running a program to its end; throws unless it succeeds.
+inline double TimeCommand(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    throw std::runtime_error("cannot run " + args[0]);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(args[0] + " failed");
+  return seconds;
+}
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace tarn::bench
