@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/UpdateScript.h"
 #include "tools/publisher/ReservedNames.h"
 #include "update/EntryPath.h"
 
@@ -34,12 +35,11 @@ std::string EntryPathProblem(std::string_view entryPath) {
 }
 
 std::string SelfNameProblem(std::string_view name) {
+  if (IsSafeScriptName(name)) return NameProblem(name, true);
   if (name.empty()) return "the name is empty";
-  if (name.find_first_of("/\\") != name.npos) return "it must be a bare file name";
-  if (name.find_first_of("&|<>^%\"()") != name.npos) {
-    return "holds a character the update script cannot carry (& | < > ^ % \" ( ))";
-  }
-  return NameProblem(name, true);
+  if (name.find_first_of("/\\:") != name.npos) return "it must be a bare file name";
+  return "holds a character the update script cannot carry (& | < > ^ % \" ( ) or a control "
+         "character)";
 }
 
 std::string Printable(std::string_view name) {
