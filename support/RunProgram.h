@@ -11,9 +11,9 @@ namespace tarn {
 // leaving the current directory as it was, when the directory cannot be
 // entered; whether the program then starts is not reported.
 //
-// Paths have no length limit of their own. The 100-character cap of the
-// original came from a fixed command-line buffer that does not exist here, and
-// game directories on Linux easily make "...\Update.bat" longer than that.
+// Paths have no length limit: nothing here copies them into a fixed buffer,
+// and game directories easily make "...\Update.bat" longer than 100
+// characters.
 void RunProgram(std::string_view path);
 
 }  // namespace tarn
