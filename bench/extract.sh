@@ -37,6 +37,7 @@ tool() {
 now() { date +%s%N; }
 declare -A times
 reports=0
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for ((round = 0; round < rounds; round++)); do
   if ((round % 2 == 0)); then ours; tool; else tool; ours; fi
 done
@@ -50,6 +51,7 @@ mib_per_s() { awk -v ns="$1" -v b="$plain" 'BEGIN {printf "%.1f", b / 1048576 / 
 ours_ns=$(median "${times[ours]}")
 tool_ns=$(median "${times[tool]}")
 echo "$(awk -v b="$plain" 'BEGIN {printf "%.0f", b / 1048576}') MiB out of $(awk -v b="$compressed" 'BEGIN {printf "%.1f", b / 1048576}') MiB compressed, median of $rounds rounds, $reports file-bar reports per extraction"
+echo "load average $load_before before, $(cut -d' ' -f1 /proc/loadavg) after"
 printf '%-20s %s s  %s MiB/s\n' "ExtractFile" "$(seconds "$ours_ns")" "$(mib_per_s "$ours_ns")"
 printf '%-20s %s s  %s MiB/s\n' "bunzip2 -c > file" "$(seconds "$tool_ns")" "$(mib_per_s "$tool_ns")"
 echo "extract: ratio $(awk -v a="$ours_ns" -v b="$tool_ns" 'BEGIN {printf "%.2f", a / b}') (goal $goal)"

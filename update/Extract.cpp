@@ -64,6 +64,7 @@ void GFilesThread::DecompressStream(TStream& source, TStream& destination) {
     ProgressValue = static_cast<std::int32_t>(source.Size());
     ProgressTarget = 0;
     SetFileMax();
+    ProgressValue = 0;  // from here: the position last handed to the file bar
     TBZDecompressionStream decompressor(source);
     decompressor.OnProgress = [this](TStream* sender) { ExtractProgress(sender); };
     CopyAll(decompressor, destination);
@@ -80,7 +81,12 @@ void GFilesThread::DecompressStream(TStream& source, TStream& destination) {
 }
 
 void GFilesThread::ExtractProgress(TStream*) {
-  ProgressValue = static_cast<std::int32_t>(ExtractSource->Position());
+  // Called after every decompression step, mostly with an unchanged
+  // position that the bar would ignore; handing over only new positions keeps
+  // the extraction as fast as bunzip2.
+  const auto position = static_cast<std::int32_t>(ExtractSource->Position());
+  if (position == ProgressValue) return;
+  ProgressValue = position;
   SetFilePosition();
 }
 

@@ -74,14 +74,6 @@ struct ExtractFixture : ::testing::Test {
     }
     return "";
   }
-
-  std::vector<std::string> FilePositions() const {
-    std::vector<std::string> collapsed;
-    for (const auto& event : window.Filtered({"file-pos "})) {
-      if (collapsed.empty() || collapsed.back() != event) collapsed.push_back(event);
-    }
-    return collapsed;
-  }
 };
 
 TEST_F(ExtractFixture, UnpacksIntoTheTargetAndDeletesTheSource) {
@@ -111,9 +103,11 @@ TEST_F(ExtractFixture, FileBarFollowsTheCompressedBytesConsumed) {
 
   Extract("a.bz2", "a");
 
-  EXPECT_EQ(window.events.front(), "file-max " + std::to_string(size));
-  EXPECT_THAT(FilePositions(), ElementsAre("file-pos 65536", "file-pos 131072",
-                                           "file-pos " + std::to_string(size), "file-pos 0"));
+  // Each position once: the decompression steps that leave it unchanged
+  // would not move the bar.
+  EXPECT_THAT(window.events,
+              ElementsAre("file-max " + std::to_string(size), "file-pos 65536", "file-pos 131072",
+                          "file-pos " + std::to_string(size), "file-pos 0"));
   EXPECT_TRUE(sourceSetDuringReports);
   EXPECT_EQ(worker.ExtractSource, nullptr);
 }
