@@ -1,5 +1,6 @@
 #include "controls/ALProgressBar.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -93,13 +94,47 @@ void TALProgressBar::CMFontChanged() {
 
 void TALProgressBar::Paint() {
   FFrame.SetSize(width(), height());
-  DrawBar(FRebuildBar);
+  TFrameLook look = Look(FShowPosText ? PlacePosText() : TTextPlacement{});
+  const QRect area = AreaToRedo(look);
+  FLastLook.reset();  // until the frame is whole again
+
+  TCanvas& frame = FFrame.Canvas();
+  frame.SetClip(area);
+  DrawBar(FRebuildBar, look.filled);
   if (FShowBorder) DrawBorder();
-  if (FShowPosText) DrawPosText();
-  Canvas().Draw(0, 0, FFrame);
+  if (FShowPosText) DrawPosText(look.text);
+  frame.ClearClip();
+  FLastLook = std::move(look);
+  Canvas().Draw(area.x(), area.y(), FFrame.Image(), area);
 }
 
-void TALProgressBar::DrawBar(bool rebuild) {
+TALProgressBar::TFrameLook TALProgressBar::Look(TTextPlacement text) {
+  TFrameLook look;
+  look.size = FFrame.Image().size();
+  look.colors = {ToQRgb(FBackgroundColor), ToQRgb(FBarColor1), ToQRgb(FBorderColor1),
+                 ToQRgb(FBorderColor2), ToQRgb(FFrame.Canvas().Font().Color())};
+  look.filled = FilledLength();
+  look.text = std::move(text);
+  return look;
+}
+
+// Only a Position paint can build on the last frame: every other change
+// paints the whole frame, and so does a paint that finds its size or a
+// resolved colour changed.
+QRect TALProgressBar::AreaToRedo(const TFrameLook& look) {
+  const QRect whole = FFrame.Image().rect();
+  if (FRebuildBar || InSystemPaint() || !FLastLook || FLastLook->size != look.size ||
+      FLastLook->colors != look.colors) {
+    return whole;
+  }
+  const auto [from, to] = std::minmax(FLastLook->filled, look.filled);
+  const TTextPlacement& before = FLastLook->text;
+  const QRect text = FFrame.Canvas().TextChange(QPoint(before.x, before.y), before.text,
+                                                QPoint(look.text.x, look.text.y), look.text.text);
+  return (ToQRect(FillSpan(from, to)) | text) & whole;
+}
+
+void TALProgressBar::DrawBar(bool rebuild, std::int64_t filled) {
   const int w = FFrame.Width();
   const int h = FFrame.Height();
   TCanvas& frame = FFrame.Canvas();
@@ -116,34 +151,44 @@ void TALProgressBar::DrawBar(bool rebuild) {
     }
     frame.Draw(0, 0, FBarCache.Image());
   }
-
-  const int inset = FShowBorder ? 1 : 0;
-  const TRect inner{inset, inset, w - inset, h - inset};
-  const std::int64_t full =
-      IsHorizontal(FDirection) ? inner.Right - inner.Left : inner.Bottom - inner.Top;
-  const std::int64_t unfilled = full - FilledLength(full);
-  if (unfilled <= 0) return;  // a Position above Max shows the bar full
-  const int u = static_cast<int>(unfilled);
-  switch (FDirection) {
-    case pdLeftToRight:
-      frame.FillRect({inner.Right - u, inner.Top, inner.Right, inner.Bottom}, FBackgroundColor);
-      break;
-    case pdRightToLeft:
-      frame.FillRect({inner.Left, inner.Top, inner.Left + u, inner.Bottom}, FBackgroundColor);
-      break;
-    case pdBottomToTop:
-      frame.FillRect({inner.Left, inner.Top, inner.Right, inner.Top + u}, FBackgroundColor);
-      break;
-    case pdTopToBottom:
-      frame.FillRect({inner.Left, inner.Bottom - u, inner.Right, inner.Bottom}, FBackgroundColor);
-      break;
-  }
+  frame.FillRect(FillSpan(filled, FullLength()), FBackgroundColor);
 }
 
-std::int64_t TALProgressBar::FilledLength(std::int64_t fullLength) const {
+TRect TALProgressBar::InnerArea() const {
+  const int inset = FShowBorder ? 1 : 0;
+  return {inset, inset, FFrame.Width() - inset, FFrame.Height() - inset};
+}
+
+std::int64_t TALProgressBar::FullLength() const {
+  const TRect inner = InnerArea();
+  return IsHorizontal(FDirection) ? inner.Right - inner.Left : inner.Bottom - inner.Top;
+}
+
+// A Position above Max (after Max was lowered) shows the bar full.
+std::int64_t TALProgressBar::FilledLength() const {
   if (FPosition <= FMin || FMax == FMin) return 0;
   const double span = std::fabs(double(FMax) - double(FMin));
-  return RoundHalfEven((double(FPosition) - double(FMin)) / span * double(fullLength));
+  const std::int64_t full = FullLength();
+  return std::min(RoundHalfEven((double(FPosition) - double(FMin)) / span * double(full)), full);
+}
+
+// The part of the inner area between two filled lengths, counted from the end
+// where filling starts.
+TRect TALProgressBar::FillSpan(std::int64_t from, std::int64_t to) const {
+  const TRect inner = InnerArea();
+  const int a = static_cast<int>(from);
+  const int b = static_cast<int>(to);
+  switch (FDirection) {
+    case pdLeftToRight:
+      return {inner.Left + a, inner.Top, inner.Left + b, inner.Bottom};
+    case pdRightToLeft:
+      return {inner.Right - b, inner.Top, inner.Right - a, inner.Bottom};
+    case pdTopToBottom:
+      return {inner.Left, inner.Top + a, inner.Right, inner.Top + b};
+    case pdBottomToTop:
+      return {inner.Left, inner.Bottom - b, inner.Right, inner.Bottom - a};
+  }
+  return {};
 }
 
 // Tiles start at the top-left corner whatever the direction; the last row and
@@ -204,12 +249,16 @@ void TALProgressBar::DrawBorder() {
   frame.FillRect({w - 1, 1, w, h}, FBorderColor2);
 }
 
-void TALProgressBar::DrawPosText() {
-  const std::string text = FPosTextPrefix + PosNumber() + FPosTextSuffix;
-  TCanvas& frame = FFrame.Canvas();
-  const QSize extent = frame.TextExtent(text);
-  frame.TextOut(FFrame.Width() / 2 - extent.width() / 2, FFrame.Height() / 2 - extent.height() / 2,
-                text);
+TALProgressBar::TTextPlacement TALProgressBar::PlacePosText() {
+  TTextPlacement placement{FPosTextPrefix + PosNumber() + FPosTextSuffix};
+  const QSize extent = FFrame.Canvas().TextExtent(placement.text);
+  placement.x = FFrame.Width() / 2 - extent.width() / 2;
+  placement.y = FFrame.Height() / 2 - extent.height() / 2;
+  return placement;
+}
+
+void TALProgressBar::DrawPosText(const TTextPlacement& text) {
+  FFrame.Canvas().TextOut(text.x, text.y, text.text);
 }
 
 // The percentage is of Max alone; Min plays no part. With Max 0 there is no

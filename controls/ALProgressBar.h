@@ -5,13 +5,20 @@
 // within [Min, Max], the rest painted in BackgroundColor, with an optional
 // sunken border and a centred position or percentage text.
 //
-// Every setter paints at once: the whole picture is composed in FFrame and
-// copied to the window in one go. The bar picture is kept in FBarCache and
-// rebuilt on every paint except one started by Position, so that the many
-// Position changes of a download cost a copy, a fill and a short text.
+// Every setter paints at once: the picture is composed in FFrame and copied to
+// the window in one go. The bar picture is kept in FBarCache and rebuilt on
+// every paint except one started by Position. A download changes Position
+// once per 1024 bytes, so such a paint redoes only what the new Position
+// changes (the span between the old and new filled lengths and the old and new
+// text) when nothing else differs from the last paint; FFrame ends up exactly
+// as a whole composition would leave it.
 
 #include <QImage>
+#include <QRect>
+#include <QSize>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -86,12 +93,31 @@ class TALProgressBar : public TGraphicControl {
     field = std::forward<V>(value);
     Paint();
   }
-  void DrawBar(bool rebuild);
+  struct TTextPlacement {
+    std::string text;
+    int x = 0;
+    int y = 0;
+  };
+  // What a paint showed: enough to tell what the next Position paint must redo.
+  struct TFrameLook {
+    QSize size;
+    std::array<QRgb, 5> colors{};  // as resolved when painted
+    std::int64_t filled = 0;
+    TTextPlacement text;
+  };
+
+  TFrameLook Look(TTextPlacement text);
+  QRect AreaToRedo(const TFrameLook& look);
+  void DrawBar(bool rebuild, std::int64_t filled);
   void TileBarBitmap();
   void BuildGradient();
   void DrawBorder();
-  void DrawPosText();
-  std::int64_t FilledLength(std::int64_t fullLength) const;
+  TTextPlacement PlacePosText();
+  void DrawPosText(const TTextPlacement& text);
+  TRect InnerArea() const;
+  std::int64_t FullLength() const;
+  std::int64_t FilledLength() const;
+  TRect FillSpan(std::int64_t from, std::int64_t to) const;
   std::string PosNumber() const;
 
   TColor FBackgroundColor = clBtnFace;
@@ -115,6 +141,7 @@ class TALProgressBar : public TGraphicControl {
   TBitmap FFrame;
   TBitmap FBarCache;
   bool FRebuildBar = true;
+  std::optional<TFrameLook> FLastLook;
 };
 
 }  // namespace tarn

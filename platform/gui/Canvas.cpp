@@ -9,8 +9,6 @@
 namespace tarn {
 namespace {
 
-bool IsOpaque32(const QImage& image) { return image.format() == QImage::Format_RGB32; }
-
 bool Is32Bit(const QImage& image) {
   switch (image.format()) {
     case QImage::Format_RGB32:
@@ -22,10 +20,6 @@ bool Is32Bit(const QImage& image) {
   }
 }
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 TCanvas::TCanvas(QImage& target) : image_(target) {
@@ -35,50 +29,62 @@ TCanvas::TCanvas(QImage& target) : image_(target) {
 TCanvas::~TCanvas() = default;
 
 void TCanvas::FillRect(const TRect& rect, TColor color) {
-  const int left = std::max(rect.Left, 0);
-  const int top = std::max(rect.Top, 0);
-  const int right = std::min(rect.Right, image_.width());
-  const int bottom = std::min(rect.Bottom, image_.height());
-  if (left >= right || top >= bottom) return;
+  const QRect area = ToQRect(rect) & Clip();
+  if (area.isEmpty()) return;
   if (!Is32Bit(image_)) {
-    QPainter(&image_).fillRect(left, top, right - left, bottom - top, QColor(ToQRgb(color)));
+    QPainter(&image_).fillRect(area, QColor(ToQRgb(color)));
     return;
   }
   const QRgb pixel = ToQRgb(color);
   const auto stride = image_.bytesPerLine();
-  uchar* row = image_.bits() + top * stride;
-  for (int y = top; y < bottom; ++y, row += stride) {
-    std::fill_n(reinterpret_cast<QRgb*>(row) + left, right - left, pixel);
+  uchar* row = image_.bits() + area.top() * stride;
+  for (int y = area.top(); y <= area.bottom(); ++y, row += stride) {
+    std::fill_n(reinterpret_cast<QRgb*>(row) + area.left(), area.width(), pixel);
   }
 }
 
 void TCanvas::Draw(int x, int y, const QImage& source) {
-  if (source.isNull() || image_.isNull()) return;
-  if (!IsOpaque32(source) || !Is32Bit(image_)) {
-    QPainter(&image_).drawImage(x, y, source);
+  const QRect area = QRect(QPoint(x, y), source.size()) & Clip();
+  if (source.isNull() || area.isEmpty()) return;
+  if (source.format() != QImage::Format_RGB32 || !Is32Bit(image_)) {
+    QPainter painter(&image_);
+    painter.setClipRect(area);
+    painter.drawImage(x, y, source);
     return;
   }
-  const int left = std::max(x, 0);
-  const int top = std::max(y, 0);
-  const int right = std::min(x + source.width(), image_.width());
-  const int bottom = std::min(y + source.height(), image_.height());
-  if (left >= right || top >= bottom) return;
-  const auto bytes = static_cast<std::size_t>(right - left) * sizeof(QRgb);
+  const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
   const auto stride = image_.bytesPerLine();
-  uchar* to = image_.bits() + top * stride + left * sizeof(QRgb);
-  for (int row = top; row < bottom; ++row, to += stride) {
-    std::memcpy(to, source.constScanLine(row - y) + (left - x) * sizeof(QRgb), bytes);
+  const auto sourceStride = source.bytesPerLine();
+  uchar* to = image_.bits() + area.top() * stride + area.left() * sizeof(QRgb);
+  const uchar* from =
+      source.constBits() + (area.top() - y) * sourceStride + (area.left() - x) * sizeof(QRgb);
+  for (int row = area.top(); row <= area.bottom(); ++row, to += stride, from += sourceStride) {
+    std::memcpy(to, from, bytes);
   }
 }
 
 QSize TCanvas::TextExtent(std::string_view text) {
-  const QString s = ToQString(text);
-  return {Glyphs().Width(s), Glyphs().Height()};
+  return {Glyphs().Width(text), Glyphs().Height()};
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
-  if (image_.isNull()) return;
-  Glyphs().Draw(image_, x, y, ToQString(text), ToQRgb(font_.Color()));
+  const QRect clip = Clip();
+  if (clip.isEmpty()) return;
+  Glyphs().Draw(image_, x, y, text, ToQRgb(font_.Color()), clip);
+}
+
+// Characters ahead of the first difference stand where they stood: a counter
+// that moves on redraws only its last digits.
+QRect TCanvas::TextChange(QPoint before, std::string_view text, QPoint after,
+                          std::string_view then) {
+  std::size_t same = 0;
+  if (before == after) {
+    same = std::mismatch(text.begin(), text.end(), then.begin(), then.end()).first - text.begin();
+    while (same > 0 && same < text.size() && (text[same] & 0xC0) == 0x80)
+      --same;  // whole characters
+  }
+  return Glyphs().Bounds(before.x(), before.y(), text, same) |
+         Glyphs().Bounds(after.x(), after.y(), then, same);
 }
 
 TGlyphCache& TCanvas::Glyphs() {

@@ -2,34 +2,61 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <algorithm>
+#include <iterator>
 
 namespace tarn {
 namespace {
 
-constexpr char16_t kFirstCached = 0x20;
-constexpr char16_t kPastCached = 0x300;  // Latin blocks; combining marks start here
+constexpr char32_t kFirstCached = 0x20;
+constexpr char32_t kPastCached = 0x300;  // Latin blocks; combining marks start here
+constexpr std::size_t kLongestCached = 64;
 
-inline uchar BlendChannel(int foreground, int background, int alpha) {
-  return static_cast<uchar>((foreground * alpha + background * (255 - alpha) + 127) / 255);
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void BlendMask(QImage& target, int x, int y, const QImage& mask, QRgb color) {
-  const int left = std::max(x, 0);
-  const int top = std::max(y, 0);
-  const int right = std::min(x + mask.width(), target.width());
-  const int bottom = std::min(y + mask.height(), target.height());
-  const int r = qRed(color), g = qGreen(color), b = qBlue(color);
-  for (int row = top; row < bottom; ++row) {
-    const uchar* coverage = mask.constScanLine(row - y) + (left - x);
-    auto* pixel = reinterpret_cast<QRgb*>(target.scanLine(row)) + left;
-    for (int col = left; col < right; ++col, ++coverage, ++pixel) {
-      const int a = *coverage;
-      if (a == 0) continue;
-      *pixel = qRgb(BlendChannel(r, qRed(*pixel), a), BlendChannel(g, qGreen(*pixel), a),
-                    BlendChannel(b, qBlue(*pixel), a));
+// color over pixel with coverage alpha (1..254): both channels of a pair in
+// one multiplication, each rounded as a division by 255.
+inline QRgb Blend(QRgb color, QRgb pixel, QRgb alpha) {
+  const QRgb rest = 255 - alpha;
+  QRgb redBlue = (color & 0xFF00FF) * alpha + (pixel & 0xFF00FF) * rest;
+  redBlue = ((redBlue + ((redBlue >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+  QRgb green = (color & 0x00FF00) * alpha + (pixel & 0x00FF00) * rest;
+  green = ((green + ((green >> 8) & 0x00FF00) + 0x008000) >> 8) & 0x00FF00;
+  return 0xFF000000 | redBlue | green;
+}
+
+void BlendMask(QImage& target, int x, int y, const QImage& mask, QRgb color, const QRect& clip) {
+  const QRect area = QRect(QPoint(x, y), mask.size()) & clip;
+  if (area.isEmpty()) return;
+  const auto targetStride = target.bytesPerLine();
+  const auto maskStride = mask.bytesPerLine();
+  uchar* targetRow = target.bits() + area.top() * targetStride;
+  const uchar* maskRow = mask.constBits() + (area.top() - y) * maskStride;
+  for (int row = area.top(); row <= area.bottom();
+       ++row, targetRow += targetStride, maskRow += maskStride) {
+    auto* pixel = reinterpret_cast<QRgb*>(targetRow);
+    for (int col = area.left(); col <= area.right(); ++col) {
+      const QRgb alpha = maskRow[col - x];
+      if (alpha == 255) {
+        pixel[col] = color | 0xFF000000;
+      } else if (alpha != 0) {
+        pixel[col] = Blend(color, pixel[col], alpha);
+      }
     }
   }
+}
+
+// The smallest part of a coverage mask that holds all its ink.
+QRect InkBounds(const QImage& mask) {
+  QRect ink;
+  for (int y = 0; y < mask.height(); ++y) {
+    const uchar* row = mask.constScanLine(y);
+    for (int x = 0; x < mask.width(); ++x) {
+      if (row[x] != 0) ink |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
 }
 
 }  // namespace
@@ -43,44 +70,75 @@ TGlyphCache::TGlyphCache(const QFont& font)
 
 TGlyphCache::~TGlyphCache() = default;
 
-bool TGlyphCache::Cacheable(const QString& text) {
-  return std::all_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() >= kFirstCached && c.unicode() < kPastCached;
-  });
-}
-
-int TGlyphCache::Width(const QString& text) {
-  if (!Cacheable(text)) return QFontMetrics(font_).horizontalAdvance(text);
-  qreal width = 0;
-  for (QChar c : text) width += GlyphFor(c).advance;
-  return qRound(width);
-}
-
-void TGlyphCache::Draw(QImage& target, int x, int y, const QString& text, QRgb color) {
-  if (target.format() != QImage::Format_RGB32 || !Cacheable(text)) {
-    DrawLaidOut(target, x, y, text, color);
-    return;
+template <class Visit>
+bool TGlyphCache::ForEachGlyph(std::string_view text, Visit&& visit) {
+  char16_t chars[kLongestCached];
+  std::size_t starts[kLongestCached];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (count == kLongestCached) return false;
+    starts[count] = i;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    char32_t c = lead;
+    if (lead >= 0x80) {  // two-byte sequences cover the whole cached range
+      if (lead < 0xC2 || lead > 0xDF || i + 1 == text.size()) return false;
+      const auto next = static_cast<unsigned char>(text[++i]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (char32_t(lead & 0x1F) << 6) | (next & 0x3F);
+    }
+    if (c < kFirstCached || c >= kPastCached) return false;
+    chars[count++] = static_cast<char16_t>(c);
   }
   qreal pen = 0;
-  for (QChar c : text) {
-    const Glyph& glyph = GlyphFor(c);
-    if (!glyph.mask.isNull()) {
-      BlendMask(target, x + qRound(pen) + glyph.offset.x(), y + ascent_ + glyph.offset.y(),
-                glyph.mask, color);
-    }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Glyph& glyph = GlyphFor(chars[i]);
+    visit(glyph, qRound(pen), starts[i]);
     pen += glyph.advance;
   }
+  return true;
 }
 
-const TGlyphCache::Glyph& TGlyphCache::GlyphFor(QChar c) {
-  auto& slot = glyphs_[c.unicode()];
+int TGlyphCache::Width(std::string_view text) {
+  qreal width = 0;
+  if (ForEachGlyph(text, [&](const Glyph& glyph, int, std::size_t) { width += glyph.advance; })) {
+    return qRound(width);
+  }
+  return QFontMetrics(font_).horizontalAdvance(ToQString(text));
+}
+
+void TGlyphCache::Draw(QImage& target, int x, int y, std::string_view text, QRgb color,
+                       const QRect& clip) {
+  const bool cached = target.format() == QImage::Format_RGB32 &&
+                      ForEachGlyph(text, [&](const Glyph& glyph, int pen, std::size_t) {
+                        if (glyph.mask.isNull()) return;
+                        BlendMask(target, x + pen + glyph.offset.x(),
+                                  y + ascent_ + glyph.offset.y(), glyph.mask, color, clip);
+                      });
+  if (!cached) DrawLaidOut(target, x, y, text, color, clip);
+}
+
+QRect TGlyphCache::Bounds(int x, int y, std::string_view text, std::size_t from) {
+  QRect bounds;
+  const bool cached = ForEachGlyph(text, [&](const Glyph& glyph, int pen, std::size_t start) {
+    if (glyph.mask.isNull() || start < from) return;
+    bounds |= QRect(QPoint(x + pen, y + ascent_) + glyph.offset, glyph.mask.size());
+  });
+  if (cached) return bounds;
+  // Laid-out text may reach past its cell by more than the glyph bounds
+  // tell; a generous margin keeps such ink inside.
+  const QRect ink = QFontMetrics(font_).boundingRect(ToQString(text)).translated(x, y + ascent_);
+  return ink.adjusted(-height_, -height_, height_, height_);
+}
+
+const TGlyphCache::Glyph& TGlyphCache::GlyphFor(char16_t c) {
+  auto& slot = glyphs_[c];
   if (slot) return *slot;
   slot = std::make_unique<Glyph>();
-  const QString text(c);
-  slot->advance = metrics_.horizontalAdvance(c);
+  const QString text(QChar{c});
+  slot->advance = metrics_.horizontalAdvance(QChar{c});
   // A margin keeps antialiased edges that reach past the ink's bounds.
   const QRect box = metrics_.boundingRect(text).toAlignedRect().adjusted(-2, -2, 2, 2);
-  if (box.width() <= 4 || box.height() <= 4) return *slot;
+  if (box.isEmpty()) return *slot;
   QImage coverage(box.size(), QImage::Format_ARGB32_Premultiplied);
   coverage.fill(Qt::transparent);
   {
@@ -89,16 +147,21 @@ const TGlyphCache::Glyph& TGlyphCache::GlyphFor(QChar c) {
     painter.setPen(Qt::white);
     painter.drawText(QPointF(-box.left(), -box.top()), text);
   }
-  slot->mask = coverage.convertToFormat(QImage::Format_Alpha8);
-  slot->offset = box.topLeft();
+  const QImage mask = coverage.convertToFormat(QImage::Format_Alpha8);
+  const QRect ink = InkBounds(mask);
+  if (ink.isEmpty()) return *slot;
+  slot->mask = mask.copy(ink);
+  slot->offset = box.topLeft() + ink.topLeft();
   return *slot;
 }
 
-void TGlyphCache::DrawLaidOut(QImage& target, int x, int y, const QString& text, QRgb color) const {
+void TGlyphCache::DrawLaidOut(QImage& target, int x, int y, std::string_view text, QRgb color,
+                              const QRect& clip) const {
   QPainter painter(&target);
+  painter.setClipRect(clip);
   painter.setFont(font_);
   painter.setPen(QColor(color));
-  painter.drawText(QPoint(x, y + ascent_), text);
+  painter.drawText(QPoint(x, y + ascent_), ToQString(text));
 }
 
 }  // namespace tarn

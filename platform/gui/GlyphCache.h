@@ -2,9 +2,9 @@
 
 // Text drawing for one font that keeps each character's rendered coverage
 // mask, so that a short text drawn again and again (a progress figure) costs a
-// few small blends instead of a text layout per call. Glyphs are placed by
-// their advances, without kerning; text beyond the Latin blocks, which may
-// need shaping, goes through Qt's full text layout instead.
+// few small blends instead of a text layout per call. Texts are UTF-8. Glyphs
+// are placed by their advances, without kerning; text beyond the Latin
+// blocks, which may need shaping, goes through Qt's full text layout instead.
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QString>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace tarn {
@@ -21,10 +22,14 @@ class TGlyphCache {
   explicit TGlyphCache(const QFont& font);
   ~TGlyphCache();
 
-  int Width(const QString& text);
+  int Width(std::string_view text);
   int Height() const { return height_; }
-  // Draws text with its cell's top-left corner at (x, y).
-  void Draw(QImage& target, int x, int y, const QString& text, QRgb color);
+  // Draws text with its cell's top-left corner at (x, y), changing no pixel
+  // outside clip.
+  void Draw(QImage& target, int x, int y, std::string_view text, QRgb color, const QRect& clip);
+  // Every pixel that Draw may change with the characters from byte from of
+  // text on lies inside.
+  QRect Bounds(int x, int y, std::string_view text, std::size_t from = 0);
 
  private:
   struct Glyph {
@@ -33,9 +38,13 @@ class TGlyphCache {
     qreal advance = 0;
   };
 
-  static bool Cacheable(const QString& text);
-  const Glyph& GlyphFor(QChar c);
-  void DrawLaidOut(QImage& target, int x, int y, const QString& text, QRgb color) const;
+  // Calls visit(glyph, pen offset, byte index) for each character; false,
+  // having visited nothing, when the text is not all made of cached characters.
+  template <class Visit>
+  bool ForEachGlyph(std::string_view text, Visit&& visit);
+  const Glyph& GlyphFor(char16_t c);
+  void DrawLaidOut(QImage& target, int x, int y, std::string_view text, QRgb color,
+                   const QRect& clip) const;
 
   QFont font_;
   QFontMetricsF metrics_;

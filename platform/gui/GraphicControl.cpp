@@ -7,12 +7,14 @@
 
 namespace tarn {
 
-void TControlCanvas::Draw(int x, int y, const QImage& image) {
-  if (image.isNull()) return;
+void TControlCanvas::Draw(int x, int y, const QImage& image, const QRect& source) {
+  const QRect part = source & image.rect();
+  if (part.isEmpty()) return;
+  const QPoint to = QPoint(x, y) + part.topLeft() - source.topLeft();
   if (painter_ != nullptr) {
-    painter_->drawImage(x, y, image);
+    painter_->drawImage(to, image, part);
   } else {
-    owner_.DrawNow(QPoint(x, y), image);
+    owner_.DrawNow(to, image, part);
   }
 }
 
@@ -20,12 +22,13 @@ void TControlCanvas::Draw(int x, int y, const TBitmap& bitmap) { Draw(x, y, bitm
 
 TGraphicControl::TGraphicControl(QWidget* parent) : TControl(parent) {}
 
-void TGraphicControl::DrawNow(QPoint pos, const QImage& image) {
+void TGraphicControl::DrawNow(QPoint pos, const QImage& image, const QRect& source) {
   if (!isVisible() || !updatesEnabled()) return;
-  const QRect area = QRect(pos, image.size()) & rect();
-  if (area.isEmpty() || surface_.Write(*this, pos, image)) return;
+  const QRect area = QRect(pos, source.size()) & rect();
+  if (area.isEmpty() || surface_.Write(*this, pos, image, source)) return;
   // Qt's own paint cycle keeps whatever lies above the control on top.
   pendingImage_ = &image;
+  pendingSource_ = source;
   pendingPos_ = pos;
   repaint(area);
   pendingImage_ = nullptr;
@@ -34,8 +37,8 @@ void TGraphicControl::DrawNow(QPoint pos, const QImage& image) {
 void TGraphicControl::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   if (pendingImage_ != nullptr &&
-      QRect(pendingPos_, pendingImage_->size()).contains(event->rect())) {
-    painter.drawImage(pendingPos_, *pendingImage_);
+      QRect(pendingPos_, pendingSource_.size()).contains(event->rect())) {
+    painter.drawImage(pendingPos_, *pendingImage_, pendingSource_);
     return;
   }
   canvas_.painter_ = &painter;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 #include "platform/gui/Control.h"
 #include "platform/gui/WindowSurface.h"
@@ -22,8 +23,10 @@ class TControlCanvas {
   explicit TControlCanvas(TGraphicControl& owner) : owner_(owner) {}
 
   // Draws image with its top-left corner at (x, y) of the control.
-  void Draw(int x, int y, const QImage& image);
+  void Draw(int x, int y, const QImage& image) { Draw(x, y, image, image.rect()); }
   void Draw(int x, int y, const TBitmap& bitmap);
+  // Draws the part source of image with its top-left corner at (x, y).
+  void Draw(int x, int y, const QImage& image, const QRect& source);
 
  private:
   friend class TGraphicControl;
@@ -39,17 +42,21 @@ class TGraphicControl : public TControl {
 
  protected:
   virtual void Paint() {}
+  // True while Paint runs for a paint the system asked for.
+  bool InSystemPaint() const { return canvas_.painter_ != nullptr; }
 
   void paintEvent(QPaintEvent* event) override;
 
  private:
   friend class TControlCanvas;
   // Outside a system paint: the image goes onto the window now.
-  void DrawNow(QPoint pos, const QImage& image);
+  void DrawNow(QPoint pos, const QImage& image, const QRect& source);
 
   TControlCanvas canvas_{*this};
   TWindowSurfaceWriter surface_;
-  const QImage* pendingImage_ = nullptr;  // what a repaint started by DrawNow shows
+  // What a repaint started by DrawNow shows.
+  const QImage* pendingImage_ = nullptr;
+  QRect pendingSource_;
   QPoint pendingPos_;
 };
 

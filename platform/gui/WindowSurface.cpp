@@ -55,22 +55,25 @@ QRect VisiblePart(const QWidget& widget, const QWidget& window, const QRect& rec
 
 void CopyRows(QImage& surface, const QRect& area, const QImage& image, QPoint imageOrigin) {
   const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    std::memcpy(
-        surface.scanLine(y) + area.left() * sizeof(QRgb),
-        image.constScanLine(y - imageOrigin.y()) + (area.left() - imageOrigin.x()) * sizeof(QRgb),
-        bytes);
+  const auto toStride = surface.bytesPerLine();
+  const auto fromStride = image.bytesPerLine();
+  uchar* to = surface.bits() + area.top() * toStride + area.left() * sizeof(QRgb);
+  const uchar* from = image.constBits() + (area.top() - imageOrigin.y()) * fromStride +
+                      (area.left() - imageOrigin.x()) * sizeof(QRgb);
+  for (int y = area.top(); y <= area.bottom(); ++y, to += toStride, from += fromStride) {
+    std::memcpy(to, from, bytes);
   }
 }
 
 }  // namespace
 
-bool TWindowSurfaceWriter::Write(QWidget& widget, QPoint pos, const QImage& image) {
+bool TWindowSurfaceWriter::Write(QWidget& widget, QPoint pos, const QImage& image,
+                                 const QRect& source) {
   if (image.format() != QImage::Format_RGB32) return false;
   QWidget& window = *widget.window();
   const QWindow* handle = window.windowHandle();
   if (handle == nullptr || !handle->isExposed()) return true;  // nothing shows; expose repaints
-  const QRect area = VisiblePart(widget, window, QRect(pos, image.size()) & widget.rect());
+  const QRect area = VisiblePart(widget, window, QRect(pos, source.size()) & widget.rect());
   if (area.isEmpty()) return true;
   if (CoveredBySibling(widget, window, area)) return false;
   QBackingStore* store = window.backingStore();
@@ -82,7 +85,9 @@ bool TWindowSurfaceWriter::Write(QWidget& widget, QPoint pos, const QImage& imag
                       ? static_cast<QImage*>(device)
                       : nullptr;
   const bool fits = surface != nullptr && IsPlain32Bit(*surface) && surface->rect().contains(area);
-  if (fits) CopyRows(*surface, area, image, pos + widget.mapTo(&window, QPoint(0, 0)));
+  // Where the image's origin lies on the surface.
+  const QPoint origin = pos - source.topLeft() + widget.mapTo(&window, QPoint(0, 0));
+  if (fits) CopyRows(*surface, area, image, origin);
   store->endPaint();
   if (!fits) return false;
 

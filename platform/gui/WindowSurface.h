@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 
 class QWidget;
@@ -15,11 +16,11 @@ namespace tarn {
 
 class TWindowSurfaceWriter {
  public:
-  // Copies the opaque RGB32 image to (x, y) of widget, cut to what of the
-  // widget its ancestors show. False when that cannot be done faithfully (a
+  // Copies the part source of an opaque RGB32 image to pos of widget, cut to
+  // what of the widget its ancestors show. False when that cannot be done faithfully (a
   // sibling lies over the widget, the surface is no plain 32-bit image at
   // scale 1): then the caller repaints through Qt.
-  bool Write(QWidget& widget, QPoint pos, const QImage& image);
+  bool Write(QWidget& widget, QPoint pos, const QImage& image, const QRect& source);
 
  private:
   void Flush(QWidget& widget);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "controls/ALProgressBar.h"
 #include "platform/os/Errors.h"
@@ -270,6 +271,67 @@ TEST(ALProgressBar, OnlyPositionPaintsFromTheCachedBarPicture) {
   EXPECT_EQ(bar->Frame().pixel(0, 0), qRgb(1, 2, 3));
 }
 
+TEST(ALProgressBar, PositionAfterAResizeComposesTheWholeFrame) {
+  auto bar = PlainBar(20, 4);
+  bar->SetBarColor1(kFirst);
+  bar->resize(40, 4);  // hidden: no paint
+  bar->SetPosition(99);
+  ASSERT_EQ(bar->Frame().size(), QSize(40, 4));
+  EXPECT_EQ(bar->Frame().pixel(0, 3), Px(kFirst));  // from the bar picture of the old size
+}
+
+// A Position paint redoes only part of the frame; whatever came before, the
+// frame must end up as a paint of the whole would leave it.
+TEST(ALProgressBar, PositionPaintsLeaveTheFrameAsAWholePaintWould) {
+  TBitmap tiles;
+  QImage tile(7, 5, QImage::Format_RGB32);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) tile.setPixel(x, y, qRgb(30 * x, 50 * y, 120));
+  }
+  tiles.SetImage(tile);
+  std::mt19937 random(8);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  for (QSize size : {QSize(200, 20), QSize(37, 15), QSize(16, 60)}) {
+    TALProgressBar bar, whole;  // whole paints everything after every change
+    auto both = [&](auto&& change) {
+      change(bar);
+      change(whole);
+    };
+    both([&](TALProgressBar& b) {
+      b.resize(size);
+      b.SetShowBorder(true);  // builds the bar picture a Position paint starts from
+    });
+    for (int step = 0; step < 400; ++step) {
+      const int what = pick(0, 19);
+      const int value = pick(-10, 120);
+      if (what < 12) {
+        both([&](TALProgressBar& b) { b.SetPosition(value); });
+      } else if (what == 12) {
+        both([&](TALProgressBar& b) { b.SetDirection(TProgressDirection(value & 3)); });
+      } else if (what == 13) {
+        both([&](TALProgressBar& b) { b.SetShowBorder(value & 1); });
+      } else if (what == 14) {
+        both([&](TALProgressBar& b) { b.SetPercentage(value & 1); });
+      } else if (what == 15) {
+        both([&](TALProgressBar& b) { b.SetBarColorStyle(TBarColorStyle(value % 3 & 3)); });
+      } else if (what == 16) {
+        both([&](TALProgressBar& b) { b.SetMax(value); });
+      } else if (what == 17) {
+        both([&](TALProgressBar& b) { b.SetMin(value / 4); });
+      } else if (what == 18) {
+        both([&](TALProgressBar& b) { b.SetPosTextPrefix(value & 1 ? "File " : ""); });
+      } else {
+        both([&](TALProgressBar& b) {
+          if (value & 1) b.SetBarBitmap(tiles);
+          b.SetShowPosText(value % 5 != 0);
+        });
+      }
+      whole.SetShowBorder(whole.ShowBorder());
+      ASSERT_EQ(bar.Frame(), whole.Frame()) << "step " << step << " at " << size.width();
+    }
+  }
+}
+
 // Two bars in one colour throughout differ only in their texts.
 std::unique_ptr<TALProgressBar> TextBar() {
   auto bar = std::make_unique<TALProgressBar>();
@@ -379,8 +441,10 @@ class OnWindow : public ::testing::Test {
 };
 
 TEST_F(OnWindow, EveryPaintReachesTheWindowSurfaceAtOnce) {
-  bar_->SetPosition(37);
-  EXPECT_EQ(Surface(bar_->geometry()), bar_->Frame());
+  for (int position : {37, 38, 90, 12, 100, 0}) {
+    bar_->SetPosition(position);
+    ASSERT_EQ(Surface(bar_->geometry()), bar_->Frame()) << position;
+  }
   bar_->SetBarColor1(kBar);
   EXPECT_EQ(Surface(bar_->geometry()), bar_->Frame());
 }
