@@ -67,6 +67,22 @@ TSmoothLabel* MakeLabel(QWidget* parent, QRect bounds, const QFont& font, TColor
   return label;
 }
 
+// Qt's GUI libraries are built without exception support, so an error thrown
+// through their event delivery would skip their clean-up: a handler's error
+// goes to the application's default handler before it can reach Qt.
+void RunHandler(TFMain& form, void (TFMain::*handler)()) {
+  try {
+    (form.*handler)();
+  } catch (const std::exception& error) {
+    if (Application() == nullptr) throw;
+    Application()->HandleException(error);
+  }
+}
+
+TNotifyEvent Bind(TFMain& form, void (TFMain::*handler)()) {
+  return [&form, handler](TControl*) { RunHandler(form, handler); };
+}
+
 QIcon ProgramIcon() {
   QIcon icon;
   for (const char* path : artwork::kIcons) icon.addFile(path);
@@ -137,17 +153,17 @@ void TFMain::CreateControls() {
   Timer1->setInterval(1000);
   CoolTrayIcon1 = std::make_unique<TTrayIcon>(this, ProgramIcon());
 
-  ImgBtn1->OnClick = [this](TControl*) { ImgBtn1Click(); };
-  ImgBtn2->OnClick = [this](TControl*) { ImgBtn2Click(); };
-  ImgBtn9->OnClick = [this](TControl*) { ImgBtn9Click(); };
-  ImgBtn10->OnClick = [this](TControl*) { ImgBtn10Click(); };
-  ImgBtn4->OnClick = [this](TControl*) { ImgBtn4Click(); };
-  ImgBtn5->OnClick = [this](TControl*) { ImgBtn5Click(); };
-  DBAdvSmoothLabel4->OnClick = [this](TControl*) { DBAdvSmoothLabel4Click(); };
-  Label5->OnClick = [this](TControl*) { Label5Click(); };
-  Label5->OnMouseEnter = [this](TControl*) { Label5MouseEnter(); };
-  Label5->OnMouseLeave = [this](TControl*) { Label5MouseLeave(); };
-  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  ImgBtn1->OnClick = Bind(*this, &TFMain::ImgBtn1Click);
+  ImgBtn2->OnClick = Bind(*this, &TFMain::ImgBtn2Click);
+  ImgBtn9->OnClick = Bind(*this, &TFMain::ImgBtn9Click);
+  ImgBtn10->OnClick = Bind(*this, &TFMain::ImgBtn10Click);
+  ImgBtn4->OnClick = Bind(*this, &TFMain::ImgBtn4Click);
+  ImgBtn5->OnClick = Bind(*this, &TFMain::ImgBtn5Click);
+  DBAdvSmoothLabel4->OnClick = Bind(*this, &TFMain::DBAdvSmoothLabel4Click);
+  Label5->OnClick = Bind(*this, &TFMain::Label5Click);
+  Label5->OnMouseEnter = Bind(*this, &TFMain::Label5MouseEnter);
+  Label5->OnMouseLeave = Bind(*this, &TFMain::Label5MouseLeave);
+  connect(Timer1, &QTimer::timeout, this, [this] { RunHandler(*this, &TFMain::Timer1Timer); });
   Timer1->start();
 }
 
