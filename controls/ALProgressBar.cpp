@@ -234,8 +234,9 @@ void TALProgressBar::BuildGradient() {
     FBarCache.Canvas().FillRect(rect, color);
   };
   for (int k = 0; k < first; ++k) drawLine(k, GradientColor(run1.from, run1.to, k + 1, first));
-  for (int k = 0; k < second; ++k)
+  for (int k = 0; k < second; ++k) {
     drawLine(first + k, GradientColor(run2.from, run2.to, k + 1, second));
+  }
 }
 
 // Sunken with the defaults: shadow at top and left, highlight at bottom and right.

@@ -74,6 +74,7 @@ class TALProgressBar : public TGraphicControl {
   void SetBorderColor1(TColor value);
   void SetBorderColor2(TColor value);
   void SetDirection(TProgressDirection value);
+  // With Max 0 the percentage reads 0: there is no scale to measure against.
   void SetPercentage(bool value);
   void SetPosTextPrefix(std::string value);
   void SetPosTextSuffix(std::string value);

@@ -101,7 +101,6 @@ void TControl::WMLButtonUp(TWMMouse& message) {
 }
 
 void TControl::WMLButtonDblClk(TWMMouse& message) {
-  capture_ = true;
   DblClick();
   ButtonDown(TMouseButton::mbLeft, message, ssDouble);
 }

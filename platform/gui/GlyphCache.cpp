@@ -15,34 +15,32 @@ QString ToQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// color over pixel with coverage alpha (1..254): both channels of a pair in
-// one multiplication, each rounded as a division by 255.
-inline QRgb Blend(QRgb color, QRgb pixel, QRgb alpha) {
-  const QRgb rest = 255 - alpha;
-  QRgb redBlue = (color & 0xFF00FF) * alpha + (pixel & 0xFF00FF) * rest;
-  redBlue = ((redBlue + ((redBlue >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
-  QRgb green = (color & 0x00FF00) * alpha + (pixel & 0x00FF00) * rest;
-  green = ((green + ((green >> 8) & 0x00FF00) + 0x008000) >> 8) & 0x00FF00;
-  return 0xFF000000 | redBlue | green;
+// x * alpha / 255 for the red and blue (or the green) channels of a pixel at
+// once, each rounded; no channel can carry into the next.
+inline QRgb Scale(QRgb x, QRgb alpha, QRgb mask) {
+  QRgb t = (x & mask) * alpha;
+  return ((t + ((t >> 8) & mask) + (0x800080 & mask)) >> 8) & mask;
 }
 
-void BlendMask(QImage& target, int x, int y, const QImage& mask, QRgb color, const QRect& clip) {
-  const QRect area = QRect(QPoint(x, y), mask.size()) & clip;
+// A premultiplied source over an opaque pixel. Each sum stays within its
+// channel: the source's share and the pixel's share, each rounded, never
+// exceed 255 together.
+void Compose(QImage& target, int x, int y, const QImage& source, const QRect& clip) {
+  const QRect area = QRect(QPoint(x, y), source.size()) & clip;
   if (area.isEmpty()) return;
   const auto targetStride = target.bytesPerLine();
-  const auto maskStride = mask.bytesPerLine();
+  const auto sourceStride = source.bytesPerLine();
   uchar* targetRow = target.bits() + area.top() * targetStride;
-  const uchar* maskRow = mask.constBits() + (area.top() - y) * maskStride;
+  const uchar* sourceRow = source.constBits() + (area.top() - y) * sourceStride;
   for (int row = area.top(); row <= area.bottom();
-       ++row, targetRow += targetStride, maskRow += maskStride) {
+       ++row, targetRow += targetStride, sourceRow += sourceStride) {
     auto* pixel = reinterpret_cast<QRgb*>(targetRow);
+    const auto* ink = reinterpret_cast<const QRgb*>(sourceRow) - x;
     for (int col = area.left(); col <= area.right(); ++col) {
-      const QRgb alpha = maskRow[col - x];
-      if (alpha == 255) {
-        pixel[col] = color | 0xFF000000;
-      } else if (alpha != 0) {
-        pixel[col] = Blend(color, pixel[col], alpha);
-      }
+      // Exact at both ends, so no branches: no ink keeps the pixel, full ink replaces it.
+      const QRgb rest = 255 - qAlpha(ink[col]);
+      pixel[col] = 0xFF000000 | ((ink[col] & 0xFFFFFF) + Scale(pixel[col], rest, 0xFF00FF) +
+                                 Scale(pixel[col], rest, 0x00FF00));
     }
   }
 }
@@ -91,7 +89,7 @@ bool TGlyphCache::ForEachGlyph(std::string_view text, Visit&& visit) {
   }
   qreal pen = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const Glyph& glyph = GlyphFor(chars[i]);
+    Glyph& glyph = GlyphFor(chars[i]);
     visit(glyph, qRound(pen), starts[i]);
     pen += glyph.advance;
   }
@@ -100,7 +98,7 @@ bool TGlyphCache::ForEachGlyph(std::string_view text, Visit&& visit) {
 
 int TGlyphCache::Width(std::string_view text) {
   qreal width = 0;
-  if (ForEachGlyph(text, [&](const Glyph& glyph, int, std::size_t) { width += glyph.advance; })) {
+  if (ForEachGlyph(text, [&](Glyph& glyph, int, std::size_t) { width += glyph.advance; })) {
     return qRound(width);
   }
   return QFontMetrics(font_).horizontalAdvance(ToQString(text));
@@ -109,17 +107,18 @@ int TGlyphCache::Width(std::string_view text) {
 void TGlyphCache::Draw(QImage& target, int x, int y, std::string_view text, QRgb color,
                        const QRect& clip) {
   const bool cached = target.format() == QImage::Format_RGB32 &&
-                      ForEachGlyph(text, [&](const Glyph& glyph, int pen, std::size_t) {
+                      ForEachGlyph(text, [&](Glyph& glyph, int pen, std::size_t) {
                         if (glyph.mask.isNull()) return;
-                        BlendMask(target, x + pen + glyph.offset.x(),
-                                  y + ascent_ + glyph.offset.y(), glyph.mask, color, clip);
+                        const QPoint at = QPoint(x + pen, y + ascent_) + glyph.offset;
+                        if (!clip.intersects(QRect(at, glyph.mask.size()))) return;
+                        Compose(target, at.x(), at.y(), Tinted(glyph, color), clip);
                       });
   if (!cached) DrawLaidOut(target, x, y, text, color, clip);
 }
 
 QRect TGlyphCache::Bounds(int x, int y, std::string_view text, std::size_t from) {
   QRect bounds;
-  const bool cached = ForEachGlyph(text, [&](const Glyph& glyph, int pen, std::size_t start) {
+  const bool cached = ForEachGlyph(text, [&](Glyph& glyph, int pen, std::size_t start) {
     if (glyph.mask.isNull() || start < from) return;
     bounds |= QRect(QPoint(x + pen, y + ascent_) + glyph.offset, glyph.mask.size());
   });
@@ -130,7 +129,22 @@ QRect TGlyphCache::Bounds(int x, int y, std::string_view text, std::size_t from)
   return ink.adjusted(-height_, -height_, height_, height_);
 }
 
-const TGlyphCache::Glyph& TGlyphCache::GlyphFor(char16_t c) {
+const QImage& TGlyphCache::Tinted(Glyph& glyph, QRgb color) {
+  if (!glyph.tinted.isNull() && glyph.tint == color) return glyph.tinted;
+  glyph.tint = color;
+  glyph.tinted = QImage(glyph.mask.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < glyph.mask.height(); ++y) {
+    const uchar* coverage = glyph.mask.constScanLine(y);
+    auto* ink = reinterpret_cast<QRgb*>(glyph.tinted.scanLine(y));
+    for (int x = 0; x < glyph.mask.width(); ++x) {
+      const QRgb alpha = coverage[x];
+      ink[x] = alpha << 24 | Scale(color, alpha, 0xFF00FF) | Scale(color, alpha, 0x00FF00);
+    }
+  }
+  return glyph.tinted;
+}
+
+TGlyphCache::Glyph& TGlyphCache::GlyphFor(char16_t c) {
   auto& slot = glyphs_[c];
   if (slot) return *slot;
   slot = std::make_unique<Glyph>();

@@ -36,13 +36,16 @@ class TGlyphCache {
     QImage mask;    // coverage, Format_Alpha8
     QPoint offset;  // of the mask's top-left corner from the pen on the baseline
     qreal advance = 0;
+    QImage tinted;  // the mask in the last colour drawn, premultiplied
+    QRgb tint = 0;
   };
 
   // Calls visit(glyph, pen offset, byte index) for each character; false,
   // having visited nothing, when the text is not all made of cached characters.
   template <class Visit>
   bool ForEachGlyph(std::string_view text, Visit&& visit);
-  const Glyph& GlyphFor(char16_t c);
+  Glyph& GlyphFor(char16_t c);
+  static const QImage& Tinted(Glyph& glyph, QRgb color);
   void DrawLaidOut(QImage& target, int x, int y, std::string_view text, QRgb color,
                    const QRect& clip) const;
 
