@@ -35,7 +35,7 @@ class TImgBtn : public TImage {
   bool MouseOver() const { return FMouseOver; }
   bool Pressed() const { return FPressed; }
 
-  // These replace the base control's mouse-down and mouse-up events.
+  // These take the place of the base control's events of the same names.
   TOnMouseEvent OnMouseEnter;
   TOnMouseEvent OnMouseLeave;
   TOnMouseEvent OnMouseDown;
