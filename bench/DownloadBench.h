@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <stdexcept>
@@ -49,18 +48,19 @@ struct Job {
   std::string localPath;  // in the system's form
 };
 
-// Wall seconds for fetching every job in turn on one worker thread.
+// Wall seconds for fetching every job in turn on one worker thread, while
+// this thread sits in its event loop as the window's thread does.
 inline double TimeDownloads(THandover& handover, const std::vector<Job>& jobs) {
   BarOnly window;
   GFilesThread worker(handover, window);
-  std::atomic<bool> done{false};
+  QEventLoop loop;
   bool allFetched = true;
   const auto start = Clock::now();
   std::thread thread([&] {
     for (const auto& job : jobs) allFetched &= worker.DownloadToFile(job.url, job.localPath, true);
-    done = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  loop.exec();
   thread.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!allFetched) throw std::runtime_error("a download failed");
