@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         Unopenable{"UnresolvableName",
                    [](HttpTestServer&, std::uint16_t) {
-                     return std::string("http://no-such-patch-server.invalid/f");
+                     // A label over 63 characters fails in the local resolver
+                     // before any query leaves this machine.
+                     return "http://" + std::string(64, 'x') + ".invalid/f";
                    }},
         Unopenable{"MalformedAddress",
                    [](HttpTestServer&, std::uint16_t) { return std::string("http//:nowhere"); }},
