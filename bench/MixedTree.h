@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -101,6 +103,25 @@ inline void WriteMixedTree(const std::filesystem::path& root, std::size_t files,
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
   }
+}
+
+// The main of a benchmark that needs a tree: "--generate DIR FILES MEBIBYTES"
+// writes it, four other arguments run bench; anything else prints usage.
+template <typename Bench>
+int GenerateOrRun(const char* name, const char* usage, int argc, char** argv, Bench bench) {
+  try {
+    if (argc == 5 && std::string_view(argv[1]) == "--generate") {
+      WriteMixedTree(argv[2], std::strtoul(argv[3], nullptr, 10),
+                     std::strtoul(argv[4], nullptr, 10) * 1024 * 1024);
+      return 0;
+    }
+    if (argc == 5) return bench(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 1;
+  }
+  std::fprintf(stderr, "usage: %s %s | --generate DIR FILES MEBIBYTES\n", name, usage);
+  return 2;
 }
 
 }  // namespace tarn::bench

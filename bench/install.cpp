@@ -125,18 +125,5 @@ int Bench(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    if (argc == 5 && std::string_view(argv[1]) == "--generate") {
-      bench::WriteMixedTree(argv[2], std::strtoul(argv[3], nullptr, 10),
-                            std::strtoul(argv[4], nullptr, 10) * 1024 * 1024);
-      return 0;
-    }
-    if (argc == 5) return Bench(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_install: %s\n", e.what());
-    return 1;
-  }
-  std::fprintf(stderr,
-               "usage: bench_install TREE SERVED PATHS ROUNDS | --generate DIR FILES MEBIBYTES\n");
-  return 2;
+  return bench::GenerateOrRun("bench_install", "TREE SERVED PATHS ROUNDS", argc, argv, Bench);
 }
