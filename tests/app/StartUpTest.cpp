@@ -36,9 +36,7 @@ void AnswerNextMessageBox(SeenBox& seen) {
 }
 
 // Keeps the termination request from reaching later tests' event loops.
-void DropTerminationRequest() {
-  Application()->CancelTermination();
-}
+void DropTerminationRequest() { Application()->CancelTermination(); }
 
 TEST(StartUp, MissingOptionsIniShowsTheMessageAndEndsWithoutARun) {
   TempDir dir;
