@@ -8,11 +8,9 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <thread>
 
 #include "bench/MixedTree.h"

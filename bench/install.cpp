@@ -13,7 +13,6 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <thread>
 
 #include "bench/MixedTree.h"
