@@ -57,7 +57,8 @@ inline double TimeDownloads(THandover& handover, const std::vector<Job>& jobs) {
   bool allFetched = true;
   const auto start = Clock::now();
   std::thread thread([&] {
-    for (const auto& job : jobs) allFetched &= worker.DownloadToFile(job.url, job.localPath, true);
+    for (const auto& job : jobs)
+      allFetched &= static_cast<bool>(worker.DownloadToFile(job.url, job.localPath, true));
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();

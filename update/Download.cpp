@@ -71,15 +71,17 @@ bool ReceiveBody(GFilesThread& worker, TInternetUrl& handle, const std::string& 
 
 }  // namespace
 
-bool GFilesThread::DownloadToFile(const std::string& url, const std::string& localPath,
-                                  bool reportProgress) {
-  bool result = false;
+DownloadOutcome GFilesThread::DownloadToFile(const std::string& url, const std::string& localPath,
+                                             bool reportProgress) {
+  DownloadOutcome result = DownloadOutcome::Failure("cannot connect to the server");
   ProgressValue = 0;
   {
     TInternet internet(kUserAgent);
     // The client keeps no cache, so there is no cache entry to drop.
     if (auto handle = internet.OpenUrl(url)) {
-      result = ReceiveBody(*this, *handle, localPath, reportProgress);
+      result = ReceiveBody(*this, *handle, localPath, reportProgress)
+                   ? DownloadOutcome::Saved()
+                   : DownloadOutcome::Failure("the transfer broke off");
     }
   }  // the URL handle closes before the root, also while an error passes through
   ProgressValue = 0;

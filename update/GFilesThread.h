@@ -9,6 +9,7 @@
 #include "platform/os/Handover.h"
 #include "platform/os/Stream.h"
 #include "platform/os/Thread.h"
+#include "update/DownloadOutcome.h"
 #include "update/ProgressReceiver.h"
 
 namespace tarn {
@@ -50,10 +51,11 @@ class GFilesThread : public TThread {
   void ShowIdleControls();
   void NotifyUpdated();
 
-  // Fetches url into localPath, reporting the byte count; false when the
-  // address cannot be opened or the transfer breaks off. Local file failures
-  // raise EInOutError.
-  bool DownloadToFile(const std::string& url, const std::string& localPath, bool reportProgress);
+  // Fetches url into localPath, reporting the byte count; the outcome is
+  // false, with its reason, when the address cannot be opened or the transfer
+  // breaks off. Local file failures raise EInOutError.
+  DownloadOutcome DownloadToFile(const std::string& url, const std::string& localPath,
+                                 bool reportProgress);
 
   // Unpacks the bzip2 file sourcePath into destPath and deletes sourcePath once
   // it was opened; raises on failure.

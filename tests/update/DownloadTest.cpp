@@ -66,7 +66,8 @@ struct DownloadTest : ::testing::Test {
 
   bool Download(const std::string& url, const std::string& name, bool report = true) {
     bool result = false;
-    test::RunOnWorker([&] { result = worker.DownloadToFile(url, Local(name), report); });
+    test::RunOnWorker(
+        [&] { result = static_cast<bool>(worker.DownloadToFile(url, Local(name), report)); });
     return result;
   }
   std::string Local(const std::string& name) const { return dir.SystemPath() + name; }
