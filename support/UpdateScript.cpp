@@ -21,12 +21,23 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 EUnsafeScriptName::EUnsafeScriptName(std::string_view name)
     : Exception("Unsafe program name for Update.bat: \"" + std::string(name) + "\"") {}
 
+EUnsafeScriptFolder::EUnsafeScriptFolder(std::string_view folder)
+    : Exception("Update.bat cannot name the folder \"" + std::string(folder) + "\"") {}
+
+bool IsScriptableFolder(std::string_view folder) {
+  for (const char c : folder) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
 bool IsSafeScriptName(std::string_view name) {
   return !name.empty() && name.find_first_of("\\/:") == name.npos && IsPlainArgument(name);
 }
 
 void WriteUpdateScript(std::string_view name) {
   if (!IsSafeScriptName(name)) throw EUnsafeScriptName(name);
+  if (!IsScriptableFolder(GetCurrentDir())) throw EUnsafeScriptFolder(GetCurrentDir());
   const std::string bare(name);
   const std::string scriptPath = GetCurrentDir() + "\\Update.bat";
   TFileStream script(scriptPath, TFileMode::fmCreate);

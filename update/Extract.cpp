@@ -5,8 +5,10 @@
 
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
+#include "support/Md5.h"
 #include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
+#include "update/PatchList.h"
 #include "update/ReplacementFile.h"
 
 namespace tarn {
@@ -34,11 +36,15 @@ class TConsumedSource {
   std::optional<TFileStream> stream_;
 };
 
-void CopyAll(TStream& from, TStream& to) {
+// Copies and digests in one pass, so the check costs no second read.
+std::string CopyAll(TStream& from, TStream& to) {
   std::vector<char> buffer(kCopyBufferSize);
+  MD5Context digest;
+  MD5Init(digest);
   for (;;) {
     const std::size_t got = from.Read(buffer.data(), buffer.size());
-    if (got == 0) return;
+    if (got == 0) return DigestToHex(MD5Final(digest));
+    MD5Update(digest, buffer.data(), static_cast<std::uint32_t>(got));
     to.WriteBuffer(buffer.data(), got);
   }
 }
@@ -51,14 +57,19 @@ void EndExtraction(GFilesThread& worker) {
 
 }  // namespace
 
-void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string& destPath) {
+void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string& destPath,
+                               const ContentCheck& expected) {
   TConsumedSource source(sourcePath);
   TReplacementFile destination(destPath);
-  DecompressStream(source.Stream(), destination.Stream());
+  const std::string md5 = DecompressStream(source.Stream(), destination.Stream());
+  if (!expected.Md5.empty() && !SameDigest(md5, expected.Md5)) {
+    throw EContentMismatch(destPath, expected.Md5, md5);
+  }
   destination.Commit();
 }
 
-void GFilesThread::DecompressStream(TStream& source, TStream& destination) {
+std::string GFilesThread::DecompressStream(TStream& source, TStream& destination) {
+  std::string md5;
   ExtractSource = &source;
   try {
     ProgressValue = static_cast<std::int32_t>(source.Size());
@@ -67,7 +78,7 @@ void GFilesThread::DecompressStream(TStream& source, TStream& destination) {
     ProgressValue = 0;  // from here: the position last handed to the file bar
     TBZDecompressionStream decompressor(source);
     decompressor.OnProgress = [this](TStream* sender) { ExtractProgress(sender); };
-    CopyAll(decompressor, destination);
+    md5 = CopyAll(decompressor, destination);
     // A source that ends before the end marker is a broken download, not a
     // short file.
     if (!decompressor.EndOfStreamReached()) {
@@ -78,6 +89,7 @@ void GFilesThread::DecompressStream(TStream& source, TStream& destination) {
     throw;
   }
   EndExtraction(*this);
+  return md5;
 }
 
 void GFilesThread::ExtractProgress(TStream*) {

@@ -1,5 +1,7 @@
 #include "update/GFilesThread.h"
 
+#include "update/RunLog.h"
+
 namespace tarn {
 namespace {
 std::atomic<bool> gRunBusy{false};
@@ -23,10 +25,14 @@ bool GFilesThread::Start(std::unique_ptr<GFilesThread> worker) {
 }
 
 void GFilesThread::Execute() {
-  // The catch-all: an error that no step handles ends the run silently.
+  // The last resort: the run's own handlers report failures, so whatever
+  // arrives here is at least logged before the worker ends.
   try {
     Run();
+  } catch (const std::exception& error) {
+    LogLine(std::string("worker ended by an error: ") + error.what());
   } catch (...) {
+    LogLine("worker ended by an unknown error");
   }
 }
 
@@ -70,6 +76,10 @@ void GFilesThread::ShowIdleControls() {
 
 void GFilesThread::NotifyUpdated() {
   Report([this] { window_.NotifyUpdated(); });
+}
+
+void GFilesThread::NotifyFailed(const std::string& reason) {
+  Report([this, &reason] { window_.NotifyFailed(reason); });
 }
 
 }  // namespace tarn

@@ -3,14 +3,18 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/Handover.h"
 #include "platform/os/Stream.h"
 #include "platform/os/Thread.h"
+#include "update/ContentCheck.h"
 #include "update/DownloadOutcome.h"
+#include "update/PatchList.h"
 #include "update/ProgressReceiver.h"
+#include "update/RunOutcome.h"
 
 namespace tarn {
 
@@ -33,11 +37,14 @@ class GFilesThread : public TThread {
   std::int32_t ProgressValue = 0;
   std::string DetailText;
   std::string StatusText;
-  std::vector<std::string> PendingList;
+  std::vector<PatchEntry> PendingList;
   bool ForceFullCheck = false;
+  // Set by the creator when this process was started by the update script:
+  // its launcher must not be replaced again, or a bad build would loop.
+  bool StartedByUpdateScript = false;
   std::int32_t ProgressTarget = 0;  // 0 the file bar, 1 the overall bar
   std::string BaseUrl;
-  std::string SelfEntry;
+  std::optional<PatchEntry> SelfEntry;
   std::string BaseDir;
   TStream* ExtractSource = nullptr;
 
@@ -50,6 +57,7 @@ class GFilesThread : public TThread {
   void HideIdleControls();
   void ShowIdleControls();
   void NotifyUpdated();
+  void NotifyFailed(const std::string& reason);
 
   // Fetches url into localPath, reporting the byte count; the outcome is
   // false, with its reason, when the address cannot be opened or the transfer
@@ -58,9 +66,12 @@ class GFilesThread : public TThread {
                                  bool reportProgress);
 
   // Unpacks the bzip2 file sourcePath into destPath and deletes sourcePath once
-  // it was opened; raises on failure.
-  void ExtractFile(const std::string& sourcePath, const std::string& destPath);
-  void DecompressStream(TStream& source, TStream& destination);
+  // it was opened; raises on failure. destPath is replaced only when the
+  // unpacked content passes the check (EContentMismatch otherwise).
+  void ExtractFile(const std::string& sourcePath, const std::string& destPath,
+                   const ContentCheck& expected = {});
+  // Returns the MD5 of what it wrote, as lowercase hexadecimal digits.
+  std::string DecompressStream(TStream& source, TStream& destination);
   // Bound to the decompressor's OnProgress during an extraction.
   void ExtractProgress(TStream* sender);
 
@@ -70,10 +81,25 @@ class GFilesThread : public TThread {
 
   // Steps of the run after the idle controls are hidden: fetch and read the
   // list, replace the launcher when needed, compare, download.
-  void UpdateFromServer();
-  void CheckSection(const std::vector<std::string>& lines);
-  void UpdateSelf();
-  void DownloadPending();
+  RunOutcome UpdateFromServer();
+  PatchList FetchList();
+  void CheckSection(const std::vector<PatchEntry>& entries);
+  // Why the launcher could not be updated, or nothing.
+  std::optional<std::string> UpdateSelf();
+  struct PassResult {
+    int Installed = 0;
+    std::vector<std::string> Failures;  // the player's words for each failed file
+    std::string StopReason;             // why the pass ended early, e.g. "disk full: a.dat"
+  };
+  PassResult DownloadPending();
+  struct EntryResult {
+    // ServerLost and DiskFull end the pass: the rest would fail the same way.
+    enum class Status { Installed, Failed, ServerLost, DiskFull };
+    Status Result = Status::Installed;
+    std::string Reason;
+  };
+  EntryResult InstallEntry(const PatchEntry& entry);
+  void FinishRun(const RunOutcome& outcome);
 
  private:
   void Execute() final;

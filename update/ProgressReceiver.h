@@ -21,6 +21,9 @@ class ProgressReceiver {
   virtual void ShowIdleControls() = 0;
   // Restore and show the window, then the "files have been updated" balloon.
   virtual void NotifyUpdated() = 0;
+  // Restore and show the window, then a warning balloon naming why the run
+  // failed.
+  virtual void NotifyFailed(const std::string& reason) { (void)reason; }
 };
 
 }  // namespace tarn

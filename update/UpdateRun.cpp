@@ -1,115 +1,156 @@
+#include <cerrno>
 #include <string>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
 #include "support/Md5.h"
 #include "support/RunProgram.h"
-#include "support/StrToInt.h"
 #include "support/StringHelpers.h"
 #include "support/UpdateScript.h"
-#include "update/EntryPath.h"
+#include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
-#include "update/ListFile.h"
+#include "update/Leftovers.h"
+#include "update/RunLog.h"
 
 namespace tarn {
 namespace {
 
 constexpr const char* kListName = "files.lst";
 
-struct PatchEntry {
-  std::string path;
-  std::string digest;
-  std::string size;
-};
+std::string LocalDigest(const std::string& path) { return DigestToHex(DigestFile(path)); }
 
-// Fields are counted from the right: size, digest, path. A line with fewer
-// than three non-empty fields, or a path that could reach outside the game
-// directory, ends the run.
-PatchEntry ParseEntry(const std::string& line) {
-  const auto fields = SplitFields(line, "|");
-  if (fields.size() < 3) throw Exception("Malformed patch list line: " + line);
-  PatchEntry entry{fields[2], fields[1], fields[0]};
-  if (!IsSafeEntryPath(entry.path)) throw Exception("Unsafe path in patch list: " + entry.path);
-  return entry;
+bool IsDiskFull(const EInOutError& error) {
+  return error.ErrorCode() == ENOSPC || error.ErrorCode() == EDQUOT;
 }
 
-std::string LocalDigest(const std::string& path) { return DigestToHex(DigestFile(path)); }
+// The player's words for an error that ended the run.
+std::string ReasonFor(const std::exception& error) {
+  if (const auto* failed = dynamic_cast<const ERunFailed*>(&error)) return failed->Reason();
+  if (dynamic_cast<const EDamagedList*>(&error) != nullptr) return "patch list damaged";
+  if (const auto* io = dynamic_cast<const EInOutError*>(&error)) {
+    return IsDiskFull(*io) ? "disk full" : "cannot write to the game folder";
+  }
+  return "unexpected error";
+}
+
+std::string JoinReasons(const std::vector<std::string>& reasons) {
+  std::string joined;
+  for (const auto& reason : reasons) joined += (joined.empty() ? "" : "; ") + reason;
+  return joined;
+}
 
 }  // namespace
 
 void GFilesThread::Run() {
+  RunOutcome outcome;
   try {
     BaseDir = GetCurrentDir() + "\\";
     HideIdleControls();
     StatusText = "Looking for Updates..";
     SetStatus();
-    UpdateFromServer();
+    LogLine("run started: game directory " + BaseDir + ", patch address " +
+            WithoutCredentials(BaseUrl) + (ForceFullCheck ? ", forced" : ", normal"));
+    outcome = UpdateFromServer();
+  } catch (const std::exception& error) {
+    LogLine(std::string("run failed: ") + error.what());
+    outcome = RunOutcome::Failure(ReasonFor(error));
   } catch (...) {
-    // A run that ends early must still give the player the Play button back.
+    LogLine("run failed: unknown error");
+    outcome = RunOutcome::Failure("unexpected error");
+  }
+  FinishRun(outcome);
+}
+
+void GFilesThread::FinishRun(const RunOutcome& outcome) {
+  PendingList.clear();
+  DeleteFile(BaseDir + kListName);
+  if (outcome.Result == RunOutcome::Kind::Failed) {
     StatusText = "Update Failed";
+    DetailText = outcome.Reason;
+    SetStatus();
+    NotifyFailed(outcome.Reason);
+  } else {
+    StatusText = "";
     DetailText = "";
     SetStatus();
-    DeleteFile(BaseDir + kListName);
-    ShowIdleControls();
-    return;
   }
-  StatusText = "";
-  DetailText = "";
-  DeleteFile(BaseDir + kListName);
-  SetStatus();
+  LogLine(ResultLine(outcome));
   ShowIdleControls();
 }
 
-void GFilesThread::UpdateFromServer() {
-  if (BaseUrl.empty() || BaseUrl.back() != '/') BaseUrl += '/';
+PatchList GFilesThread::FetchList() {
   const std::string listPath = BaseDir + kListName;
-  if (!DownloadToFile(BaseUrl + kListName + ".bz2", listPath + ".bz2", true)) return;
-
+  // Whatever a killed run left of the list goes first: it is never read.
+  DeleteFile(listPath);
+  const auto fetched = DownloadToFile(BaseUrl + kListName + ".bz2", listPath + ".bz2", true);
+  if (!fetched) {
+    LogLine("patch list not fetched: " + fetched.Reason);
+    DeleteFile(listPath + ".bz2");
+    throw ERunFailed(fetched.Result == DownloadOutcome::Kind::Permanent
+                         ? "patch list not found on the server"
+                         : "patch server unreachable");
+  }
   StatusText = "";
   DetailText = "";
   SetStatus();
   try {
     ExtractFile(listPath + ".bz2", listPath);
-  } catch (...) {
-    StatusText = "Update Failed";
-    DetailText = "";
-    SetStatus();
-    DeleteFile(listPath);
+  } catch (const std::exception& error) {
+    LogLine(std::string("patch list not unpacked: ") + error.what());
+    throw ERunFailed("patch list damaged");
   }
-  if (!FileExists(listPath)) return;
-
-  PendingList.clear();
-  {
-    TListFile list(listPath);
-    const std::int32_t rev = StrToInt(list.ReadValue("settings", "Rev"));
-    SelfEntry = list.ReadSection("self").front();
-    if (SelfEntry != "FAIL") UpdateSelf();
-    CheckSection(list.ReadSection("files_critical"));
-    if (ForceFullCheck || rev > 0) CheckSection(list.ReadSection("files_normal"));
-    DownloadPending();
-  }
-  PendingList.clear();
-  DeleteFile(listPath);
+  PatchList list = ReadPatchList(listPath);
+  LogLine("patch list Rev " + std::to_string(list.Rev));
+  return list;
 }
 
-void GFilesThread::CheckSection(const std::vector<std::string>& lines) {
-  if (lines.empty() || lines.front() == "FAIL") return;
+RunOutcome GFilesThread::UpdateFromServer() {
+  if (BaseUrl.empty() || BaseUrl.back() != '/') BaseUrl += '/';
+  const PatchList list = FetchList();
+  RemoveLeftovers(BaseDir, list);
+
+  std::vector<std::string> failures;
+  PendingList.clear();
+  SelfEntry = list.Self;
+  if (SelfEntry) {
+    if (auto failure = UpdateSelf()) failures.push_back(*failure);
+  }
+  CheckSection(list.Critical);
+  if (ForceFullCheck || list.Rev > 0) CheckSection(list.Normal);
+  const PassResult pass = DownloadPending();
+  const auto queued = PendingList.size();
+  const auto notUpdated = queued - static_cast<std::size_t>(pass.Installed);
+  if (!pass.StopReason.empty()) {
+    failures.push_back(pass.StopReason);
+  } else if (notUpdated == 1 && pass.Failures.size() == 1) {
+    failures.push_back(pass.Failures.front());
+  } else if (notUpdated > 0) {
+    failures.push_back(std::to_string(notUpdated) + " of " + std::to_string(queued) +
+                       " files could not be updated");
+  }
+  if (!failures.empty()) return RunOutcome::Failure(JoinReasons(failures));
+  if (pass.Installed == 0) return {};
+  return {RunOutcome::Kind::Updated, pass.Installed, {}};
+}
+
+void GFilesThread::CheckSection(const std::vector<PatchEntry>& entries) {
+  if (entries.empty()) return;
   StatusText = "Checking files..";
   SetStatus();
   ProgressTarget = 1;
-  ProgressValue = static_cast<std::int32_t>(lines.size()) - 1;
+  ProgressValue = static_cast<std::int32_t>(entries.size()) - 1;
   SetOverallMax();
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     ProgressValue = static_cast<std::int32_t>(i);
     SetOverallPosition();
-    const PatchEntry entry = ParseEntry(lines[i]);
-    const std::string local = BaseDir + entry.path;
+    const PatchEntry& entry = entries[i];
+    const std::string local = BaseDir + entry.Path;
     StatusText = "Checking..";
-    DetailText = " " + entry.path;
+    DetailText = " " + entry.Path;
     SetStatus();
-    if (!FileExists(local) || LocalDigest(local) != entry.digest) {
-      PendingList.push_back(lines[i]);
-      StrToInt(entry.size);
+    if (!FileExists(local) || !SameDigest(LocalDigest(local), entry.Digest)) {
+      LogLine("queued " + entry.Path);
+      PendingList.push_back(entry);
     }
   }
   ProgressValue = 0;
@@ -117,68 +158,6 @@ void GFilesThread::CheckSection(const std::vector<std::string>& lines) {
   StatusText = "";
   DetailText = "";
   SetStatus();
-}
-
-void GFilesThread::UpdateSelf() {
-  const auto fields = SplitFields(SelfEntry, "|");
-  if (fields.size() < 3) throw Exception("Malformed patch list line: " + SelfEntry);
-  const std::string& name = fields[2];
-  // The name goes into a script that ends processes and renames files: only a
-  // plain file name in the game directory is acceptable.
-  if (!IsSafeScriptName(name)) return;
-  const std::string local = BaseDir + name;
-  if (LocalDigest(local) == fields[1]) return;
-  StrToInt(fields[0]);
-  if (!DownloadToFile(BaseUrl + name + ".bz2", local + ".bz2", true)) return;
-  try {
-    ExtractFile(local + ".bz2", local + ".New");
-    WriteUpdateScript(name);
-    RunProgram(BaseDir + "Update.bat");
-  } catch (...) {
-    // No half-prepared replacement is left for a later script to pick up.
-    DeleteFile(local + ".New");
-  }
-}
-
-void GFilesThread::DownloadPending() {
-  if (PendingList.empty()) {
-    StatusText = "";
-    DetailText = "";
-    return;
-  }
-  ProgressTarget = 1;
-  ProgressValue = static_cast<std::int32_t>(PendingList.size()) - 1;
-  SetOverallMax();
-  for (std::size_t i = 0; i < PendingList.size(); ++i) {
-    const PatchEntry entry = ParseEntry(PendingList[i]);
-    const std::string local = BaseDir + entry.path;
-    StatusText = "Downloading..";
-    DetailText = entry.path;
-    SetStatus();
-    ProgressTarget = 0;
-    ProgressValue = StrToInt(entry.size);
-    SetFileMax();
-    const std::string directory = ExtractFilePath(local);
-    if (!DirectoryExists(directory)) ForceDirectories(directory);
-    const std::string url = BaseUrl + ReplaceAll(entry.path, "\\", "/") + ".bz2";
-    if (!DownloadToFile(url, local + ".bz2", true)) break;
-    StatusText = "Extracting..";
-    DetailText = entry.path;
-    SetStatus();
-    try {
-      ExtractFile(local + ".bz2", local);
-    } catch (...) {
-      // The next run finds the digest different and fetches the file again.
-    }
-    ProgressTarget = 1;
-    ProgressValue = static_cast<std::int32_t>(i) + 1;
-    SetOverallPosition();
-  }
-  ProgressValue = 0;
-  SetOverallPosition();
-  StatusText = "";
-  DetailText = "";
-  NotifyUpdated();
 }
 
 }  // namespace tarn

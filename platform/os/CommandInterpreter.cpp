@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -66,7 +67,11 @@ TLineOutcome TaskKill(std::string_view args) {
   if (!ConsumePrefix(args, "/IM ") || !ConsumeSuffix(args, " /F") || !IsBareName(args)) {
     return TLineOutcome::Refused;
   }
-  return KillProcessesNamed(args) > 0 ? TLineOutcome::Done : TLineOutcome::Failed;
+  // Only the program in the script's own folder: a launcher of the same name
+  // serving another game elsewhere is not this script's business.
+  return KillProcessesRunning(std::filesystem::current_path() / ToNativePath(args)) > 0
+             ? TLineOutcome::Done
+             : TLineOutcome::Failed;
 }
 
 TLineOutcome Ping(std::string_view args) {
@@ -201,6 +206,8 @@ int CommandInterpreterMain(int argc, char** argv) {
     std::cerr << "usage: " << kCommandInterpreterName << " SCRIPT\n";
     return 2;
   }
+  // Whatever the script starts is a launcher restarted by its own update.
+  ::setenv(kRestartedByUpdateVariable, "1", 1);
   return RunScript(argv[1]) ? 0 : 1;
 }
 

@@ -19,6 +19,9 @@ namespace tarn {
 
 // argv[0] of a process started to interpret a script.
 inline constexpr std::string_view kCommandInterpreterName = "tarn-cmd";
+// Set in the environment of every program a script starts, so that a
+// launcher knows it was restarted by its own update.
+inline constexpr const char* kRestartedByUpdateVariable = "TARN_RESTARTED_BY_UPDATE";
 
 enum class TLineOutcome { Done, Failed, Refused };
 

@@ -25,19 +25,29 @@ bool BelongsToUser(const std::filesystem::path& procEntry, uid_t user) {
   return ::stat(procEntry.c_str(), &info) == 0 && info.st_uid == user;
 }
 
-std::string ImageNameOf(const std::filesystem::path& procEntry) {
+std::string ExecutableOf(const std::filesystem::path& procEntry) {
   std::error_code ec;
-  std::string name = std::filesystem::read_symlink(procEntry / "exe", ec).filename().string();
+  std::string path = std::filesystem::read_symlink(procEntry / "exe", ec).string();
   if (ec) return {};
-  // A process keeps its image name after its file is deleted or replaced.
+  // A process keeps its image path after its file is deleted or replaced.
   constexpr std::string_view kDeleted = " (deleted)";
-  if (name.ends_with(kDeleted)) name.resize(name.size() - kDeleted.size());
-  return name;
+  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return path;
+}
+
+// The kernel reports executables by their real path: resolve the folder the
+// same way (the file itself may be gone already).
+std::string RealPathOf(const std::filesystem::path& executable) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(executable, ec);
+  const auto folder = std::filesystem::canonical(absolute.parent_path(), ec);
+  return ec ? absolute.string() : (folder / absolute.filename()).string();
 }
 
 }  // namespace
 
-int KillProcessesNamed(std::string_view imageName) {
+int KillProcessesRunning(const std::filesystem::path& executable) {
+  const std::string target = RealPathOf(executable);
   const pid_t self = ::getpid();
   const uid_t user = ::geteuid();
   int killed = 0;
@@ -46,7 +56,7 @@ int KillProcessesNamed(std::string_view imageName) {
        it.increment(ec)) {
     const auto pid = ProcessIdOf(it->path());
     if (!pid || *pid == self || !BelongsToUser(it->path(), user)) continue;
-    if (ImageNameOf(it->path()) == imageName && ::kill(*pid, SIGKILL) == 0) ++killed;
+    if (ExecutableOf(it->path()) == target && ::kill(*pid, SIGKILL) == 0) ++killed;
   }
   return killed;
 }

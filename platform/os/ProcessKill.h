@@ -1,11 +1,13 @@
 #pragma once
 
-#include <string_view>
+#include <filesystem>
 
 namespace tarn {
 
-// Sends SIGKILL to every process of this user whose executable's file name is
-// imageName, except the calling process. Returns how many were signalled.
-int KillProcessesNamed(std::string_view imageName);
+// Sends SIGKILL to every process of this user whose executable is the file
+// at executable (also after that file was replaced or deleted), except the
+// calling process. A program of the same name elsewhere is left alone.
+// Returns how many were signalled.
+int KillProcessesRunning(const std::filesystem::path& executable);
 
 }  // namespace tarn

@@ -24,6 +24,7 @@ void RecordingReceiver::SetOverallPosition(std::int32_t v) {
 void RecordingReceiver::HideIdleControls() { Record("hide"); }
 void RecordingReceiver::ShowIdleControls() { Record("show"); }
 void RecordingReceiver::NotifyUpdated() { Record("updated"); }
+void RecordingReceiver::NotifyFailed(const std::string& reason) { Record("failed " + reason); }
 
 std::vector<std::string> RecordingReceiver::Filtered(
     const std::vector<std::string>& prefixes) const {

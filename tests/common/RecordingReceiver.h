@@ -11,7 +11,7 @@ namespace tarn::test {
 
 // Records every progress-channel operation as a line of text, e.g.
 // "status Looking for Updates..|", "file-max 100", "overall-pos 3", "hide",
-// "show", "updated". A call that arrives off the window thread is recorded
+// "show", "updated", "failed <reason>". A call that arrives off the window thread is recorded
 // as "WRONG THREAD".
 class RecordingReceiver : public ProgressReceiver {
  public:
@@ -25,6 +25,7 @@ class RecordingReceiver : public ProgressReceiver {
   void HideIdleControls() override;
   void ShowIdleControls() override;
   void NotifyUpdated() override;
+  void NotifyFailed(const std::string& reason) override;
 
   std::vector<std::string> events;
   // Runs inside every operation, on the window thread (after recording).

@@ -161,24 +161,24 @@ class TaskkillTest : public ::testing::Test {
   const std::string name_ = "tarn-victim-" + std::to_string(::getpid());
 };
 
-TEST_F(TaskkillTest, EndsEveryProcessOfTheImageNameButTheInterpreterItself) {
-  auto first = StartSleeper(dir_ / "a" / name_);
-  auto second = StartSleeper(dir_ / "b" / name_);
-  auto bystander = StartSleeper(dir_ / "c" / ("tarn-bystander-" + std::to_string(::getpid())));
+// One game's self-update must not end another game's launcher of the same name.
+TEST_F(TaskkillTest, EndsOnlyTheProgramInTheScriptsFolderButNotTheInterpreterItself) {
+  auto own = StartSleeper(dir_ / "i" / name_);
+  auto otherGame = StartSleeper(dir_ / "b" / name_);
   WriteFile(dir_ / "i/script.bat", "taskkill /IM " + name_ + " /F\r\nrename before after\r\n");
   WriteFile(dir_ / "i/before", "");
   ScopedCurrentDir here(dir_ / "i");
+  // Its file goes, and the interpreter runs from the same path: the running
+  // program is still found, and the interpreter spares itself.
+  fs::remove(dir_ / "i" / name_);
 
   const auto interpreterEnd = InterpretAsVictim(dir_ / "i/script.bat");
   ASSERT_TRUE(interpreterEnd.has_value());
   EXPECT_TRUE(WIFEXITED(*interpreterEnd) && WEXITSTATUS(*interpreterEnd) == 0);
   EXPECT_TRUE(fs::exists(dir_ / "i/after"));
-  for (auto* victim : {first.get(), second.get()}) {
-    EXPECT_EQ(victim->WaitFor(std::chrono::seconds(20)), 128 + SIGKILL);
-  }
-  EXPECT_FALSE(bystander->WaitFor(std::chrono::milliseconds(0)).has_value());
-  // Nothing of that name is left to end.
-  EXPECT_EQ(RunScriptLine("taskkill /IM " + name_ + " /F"), Failed);
+  EXPECT_EQ(own->WaitFor(std::chrono::seconds(20)), 128 + SIGKILL);
+  EXPECT_FALSE(otherGame->WaitFor(std::chrono::milliseconds(0)).has_value());
+  EXPECT_EQ(RunScriptLine("taskkill /IM " + name_ + " /F"), Failed) << "nothing left to end";
 }
 
 TEST(CommandInterpreterStart, TheInterpreterRunsInASessionOfItsOwn) {

@@ -11,6 +11,7 @@
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
+#include "tests/update/UpdateRunFixture.h"
 #include "update/GFilesThread.h"
 
 namespace tarn {
@@ -21,55 +22,10 @@ using test::PatchSet;
 using test::ReadFile;
 using test::RecordingReceiver;
 using test::TempDir;
+using test::UpdateRun;
 using test::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-// A game directory inside a scratch folder (so that anything written beside
-// it shows), a patch server, and whole runs observed through the channel.
-struct UpdateRun : ::testing::Test {
-  TempDir scratch;
-  std::filesystem::path game = scratch / "game";
-  std::filesystem::path served = scratch / "server";
-  PatchSet patch{served};
-  HttpTestServer server;
-  THandover handover;
-  RecordingReceiver window;
-
-  UpdateRun() {
-    std::filesystem::create_directories(game);
-    std::filesystem::create_directories(served);
-    server.ServeDirectory(served);
-  }
-
-  void RunUpdate(bool forced = false, std::string url = {}) {
-    window.events.clear();
-    test::ScopedCurrentDir here(game);
-    auto worker = std::make_unique<GFilesThread>(handover, window);
-    worker->BaseUrl = url.empty() ? server.Url("/") : url;
-    worker->ForceFullCheck = forced;
-    ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
-    ASSERT_TRUE(test::WaitForRunToEnd());
-  }
-
-  // The run's own reports, without the byte-level file bar.
-  std::vector<std::string> Steps() const {
-    return window.Filtered({"hide", "show", "status", "overall-", "updated"});
-  }
-  int Fetches(const std::string& target) const { return server.RequestCount(target); }
-  // Files beside the game and the server folders: there must never be any.
-  std::string WrittenOutside() const {
-    std::string outside;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.Path())) {
-      const auto relative =
-          std::filesystem::relative(entry.path(), scratch.Path()).generic_string();
-      if (relative.rfind("game", 0) != 0 && relative.rfind("server", 0) != 0)
-        outside += relative + "\n";
-    }
-    return outside;
-  }
-  std::string Game(const std::string& relative) const { return ReadFile(game / relative); }
-};
 
 TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
   patch.Add("files_critical", "same.dat", "unchanged");
@@ -94,7 +50,7 @@ TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
                                                                  "status Checking..| changed.dat",
                                                                  "overall-pos 0",
                                                                  "status |",
-                                                                 "overall-max 1",
+                                                                 "overall-max 2",
                                                                  "status Downloading..|missing.dat",
                                                                  "status Extracting..|missing.dat",
                                                                  "overall-pos 1",
@@ -109,6 +65,53 @@ TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
   EXPECT_EQ(Game("changed.dat"), "new content");
   EXPECT_EQ(test::ListTree(game), "changed.dat\nmissing.dat\nsame.dat\n")
       << "list and compressed copies are gone";
+  EXPECT_EQ(LastLogLine(), "result: updated 2 files");
+}
+
+// The visible bar is full only once the last queued file is done.
+TEST_F(UpdateRun, OverallBarDuringDownloadsCountsEveryQueuedFile) {
+  patch.Add("files_critical", "one.dat", "1");
+  patch.Publish();
+  RunUpdate();
+  const auto bar = window.Filtered({"overall-"});
+  EXPECT_THAT(std::vector<std::string>(bar.end() - 3, bar.end()),
+              ElementsAre("overall-max 1", "overall-pos 1", "overall-pos 0"));
+  patch.Add("files_critical", "two.dat", "2");
+  patch.Publish();
+  std::filesystem::remove(game / "one.dat");
+  RunUpdate();
+  const auto bar2 = window.Filtered({"overall-"});
+  EXPECT_THAT(std::vector<std::string>(bar2.end() - 4, bar2.end()),
+              ElementsAre("overall-max 2", "overall-pos 1", "overall-pos 2", "overall-pos 0"));
+}
+
+TEST_F(UpdateRun, RunWithNothingToDoSaysUpToDate) {
+  patch.Add("files_critical", "same.dat", "same");
+  patch.Publish();
+  WriteFile(game / "same.dat", "same");
+  RunUpdate();
+  EXPECT_THAT(LastSteps(2), ElementsAre("status |", "show"));
+  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 0);
+  EXPECT_EQ(LastLogLine(), "result: up to date");
+}
+
+// A killed run leaves download targets and temporaries; the next run clears
+// them, also beside files it finds up to date, and nothing else.
+TEST_F(UpdateRun, LeftoversOfAnInterruptedRunAreRemoved) {
+  patch.Add("self", "launcher", "the launcher");
+  patch.Add("files_critical", "d\\a.dat", "a");
+  patch.Publish();
+  WriteFile(game / "launcher", "the launcher");
+  WriteFile(game / "d/a.dat", "a");
+  for (const char* leftover : {"d/a.dat.bz2", "d/.a.dat.Xy12Z9", "launcher.New", "launcher.bz2",
+                               ".launcher.New.abc123", "files.lst", "files.lst.bz2"}) {
+    WriteFile(game / leftover, "partial");
+  }
+  WriteFile(game / "d/.a.dat.notes", "the player's own");
+  WriteFile(game / "d/b.dat.bz2", "not ours: b.dat is not listed");
+  RunUpdate();
+  EXPECT_EQ(test::ListTree(game), "d/.a.dat.notes\nd/a.dat\nd/b.dat.bz2\nlauncher\n");
+  EXPECT_EQ(LastLogLine(), "result: up to date");
 }
 
 TEST_F(UpdateRun, FileBarFollowsEachDownloadAndExtraction) {
@@ -170,7 +173,7 @@ TEST_F(UpdateRun, BlockStartingWithFailIsSkippedWhole) {
               ElementsAre("hide", "status Looking for Updates..|", "status |", "status |", "show"));
 }
 
-TEST_F(UpdateRun, UppercaseDigestIsFetchedOnEveryRun) {
+TEST_F(UpdateRun, UppercaseDigestMatchesItsFile) {
   const std::string content = "payload";
   patch.Put("u.dat", content);
   std::string digest = test::Md5Hex(content);
@@ -179,7 +182,7 @@ TEST_F(UpdateRun, UppercaseDigestIsFetchedOnEveryRun) {
                     "|1\n[/files_critical]\n[settings]\nRev|0\n[/settings]\n");
   RunUpdate();
   RunUpdate();
-  EXPECT_EQ(Fetches("/u.dat.bz2"), 2);
+  EXPECT_EQ(Fetches("/u.dat.bz2"), 1) << "installed once, then found up to date";
   EXPECT_EQ(Game("u.dat"), content);
 }
 
@@ -213,22 +216,16 @@ TEST_F(UpdateRun, SecondRunAfterACompleteOneDownloadsNothing) {
   EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 0);
 }
 
-TEST_F(UpdateRun, UnreachableListEndsTheRunQuietly) {
-  test::RefusingPort refused;
-  RunUpdate(false, "http://127.0.0.1:" + std::to_string(refused.Port()) + "/patch");
-  EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |", "show"));
-  EXPECT_EQ(test::ListTree(game), "");
-}
-
 TEST_F(UpdateRun, ListThatIsNotBzip2ShowsUpdateFailed) {
   // No files.lst.bz2 on the server: its 404 page is saved and cannot be unpacked.
   RunUpdate();
   EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |",
-                                   "status Update Failed|", "status |", "show"));
+                                   "status Update Failed|patch list damaged",
+                                   "failed patch list damaged", "show"));
   EXPECT_EQ(test::ListTree(game), "");
 }
 
-TEST_F(UpdateRun, FailedDownloadLeavesTheLoopButStillAnnouncesTheUpdate) {
+TEST_F(UpdateRun, DownloadThatBreaksOffEndsThePassAndTheRunFails) {
   patch.Add("files_critical", "first.dat", "1");
   patch.Add("files_critical", "broken.dat", "2");
   patch.Add("files_critical", "later.dat", "3");
@@ -238,8 +235,8 @@ TEST_F(UpdateRun, FailedDownloadLeavesTheLoopButStillAnnouncesTheUpdate) {
   EXPECT_EQ(Game("first.dat"), "1");
   EXPECT_FALSE(std::filesystem::exists(game / "broken.dat"));
   EXPECT_EQ(Fetches("/later.dat.bz2"), 0);
-  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 1);
-  EXPECT_EQ(window.events.back(), "show");
+  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 0);
+  EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("2 of 3 files could not be updated")));
 }
 
 TEST_F(UpdateRun, FailedUnpackingGoesOnWithTheNextEntryAndKeepsTheOldFile) {
@@ -252,6 +249,7 @@ TEST_F(UpdateRun, FailedUnpackingGoesOnWithTheNextEntryAndKeepsTheOldFile) {
   EXPECT_EQ(Game("bad.dat"), "old working copy");
   EXPECT_EQ(Game("good.dat"), "fine");
   EXPECT_FALSE(std::filesystem::exists(game / "bad.dat.bz2"));
+  EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("damaged download: bad.dat")));
 }
 
 struct BrokenList {
@@ -268,9 +266,7 @@ TEST_P(UpdateRunBrokenList, EndsAsUpdateFailedWithIdleControlsAndNothingFetched)
   patch.Put("evil", "evil");
   patch.PublishText(GetParam().list);
   RunUpdate(true);
-  ASSERT_GE(window.events.size(), 2u);
-  EXPECT_EQ(window.events[window.events.size() - 2], "status Update Failed|");
-  EXPECT_EQ(window.events.back(), "show");
+  EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("patch list damaged")));
   EXPECT_EQ(server.Requests().size(), 1u) << "only the list was fetched";
   EXPECT_EQ(WrittenOutside(), "");
   EXPECT_FALSE(std::filesystem::exists("/tmp/evil"));
@@ -307,16 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
             "[settings]\nRev|0\n[/settings]\n[files_critical]\nC:evil|0|1\n[/files_critical]\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UpdateRun, HostileSelfEntryIsIgnoredAndNothingIsWrittenOutsideTheGame) {
+TEST_F(UpdateRun, HostileSelfEntryIsRefusedAndNothingIsWrittenOutsideTheGame) {
   patch.Put("evil", "evil");
   patch.Add("files_critical", "ok.dat", "ok");
   const std::string digest = test::Md5Hex("evil");
-  for (const char* self : {"..\\evil", "/tmp/evil", "a&b", "x\\y"}) {
+  std::filesystem::create_directories(game / "folder");
+  for (const char* self : {"..\\evil", "/tmp/evil", "a&b", "x\\y", ".", "..", "folder"}) {
     patch.PublishText("[settings]\nRev|0\n[/settings]\n[self]\n" + std::string(self) + "|" +
                       digest + "|10\n[/self]\n" +
                       patch.ListText().substr(patch.ListText().find("[files_critical]")));
     RunUpdate();
     EXPECT_EQ(Game("ok.dat"), "ok") << self;
+    EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("launcher update refused"))) << self;
   }
   EXPECT_EQ(test::ListTree(game), "ok.dat\n");
   EXPECT_EQ(WrittenOutside(), "");

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/HttpTestServer.h"
+#include "tests/common/PatchSet.h"
+#include "tests/common/RecordingReceiver.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/WorkerHarness.h"
+#include "update/GFilesThread.h"
+
+namespace tarn::test {
+
+// A game directory inside a scratch folder (so that anything written beside
+// it shows), a patch server, and whole runs observed through the channel.
+struct UpdateRun : ::testing::Test {
+  TempDir scratch;
+  std::filesystem::path game = scratch / "game";
+  std::filesystem::path served = scratch / "server";
+  PatchSet patch{served};
+  HttpTestServer server;
+  THandover handover;
+  RecordingReceiver window;
+
+  TempDir state;
+
+  UpdateRun() {
+    std::filesystem::create_directories(game);
+    std::filesystem::create_directories(served);
+    server.ServeDirectory(served);
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+  }
+
+  void RunUpdate(bool forced = false, std::string url = {}, bool startedByScript = false) {
+    window.events.clear();
+    test::ScopedCurrentDir here(game);
+    auto worker = std::make_unique<GFilesThread>(handover, window);
+    worker->BaseUrl = url.empty() ? server.Url("/") : url;
+    worker->ForceFullCheck = forced;
+    worker->StartedByUpdateScript = startedByScript;
+    ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
+    ASSERT_TRUE(test::WaitForRunToEnd());
+  }
+
+  // The run's own reports, without the byte-level file bar.
+  std::vector<std::string> Steps() const {
+    return window.Filtered({"hide", "show", "status", "overall-", "updated", "failed"});
+  }
+  int Fetches(const std::string& target) const { return server.RequestCount(target); }
+  // Files beside the game and the server folders: there must never be any.
+  std::string WrittenOutside() const {
+    std::string outside;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.Path())) {
+      const auto relative =
+          std::filesystem::relative(entry.path(), scratch.Path()).generic_string();
+      if (relative.rfind("game", 0) != 0 && relative.rfind("server", 0) != 0)
+        outside += relative + "\n";
+    }
+    return outside;
+  }
+  std::string Game(const std::string& relative) const { return ReadFile(game / relative); }
+  // The log's last line without its timestamp.
+  std::string LastLogLine() const {
+    const std::string log = ReadFile(state / "TarnUpdater/launcher.log");
+    const auto start = log.rfind('\n', log.size() - 2);
+    const std::string line = log.substr(start == std::string::npos ? 0 : start + 1);
+    return line.substr(line.find("  ") + 2, line.size() - line.find("  ") - 3);
+  }
+  // The end of a run that failed for reason, as the window sees it.
+  std::vector<std::string> FailedEnding(const std::string& reason) const {
+    return {"status Update Failed|" + reason, "failed " + reason, "show"};
+  }
+  std::vector<std::string> LastSteps(std::size_t count) const {
+    const auto steps = Steps();
+    return {steps.end() - static_cast<std::ptrdiff_t>(std::min(count, steps.size())), steps.end()};
+  }
+};
+
+}  // namespace tarn::test

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/os/Errors.h"
+
+namespace tarn {
+
+// What an unpacked file must be before it may replace the local one. An empty
+// digest is not checked (the patch list itself has none).
+struct ContentCheck {
+  std::string Md5;
+};
+
+// The unpacked content is not what the list promised.
+class EContentMismatch : public Exception {
+ public:
+  EContentMismatch(std::string_view path, std::string_view expected, std::string_view actual)
+      : Exception("Content of " + std::string(path) + " does not match the list: MD5 " +
+                  std::string(actual) + ", expected " + std::string(expected)) {}
+};
+
+}  // namespace tarn
