@@ -7,9 +7,8 @@
 namespace tarn {
 
 void WriteInstalledMark() {
-  const auto& settings = *LauncherSettings;
-  if (settings[4] != "0") return;
-  const std::string fileName = settings[1] + kOptionsFileName;
+  if (Setting(SettingSlot::ForumUrl) != "0") return;
+  const std::string fileName = Setting(SettingSlot::LauncherTitle) + kOptionsFileName;
   // The name comes from the title; it must stay a bare name in the launcher's
   // own folder, never a path somewhere else.
   if (fileName.find_first_of("/\\") != std::string::npos) {

@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
+#include "platform/os/CommandInterpreter.h"
 #include "update/GFilesThread.h"
 
 namespace tarn {
@@ -14,6 +15,9 @@ int RunLauncher(int argc, char** argv) {
   application.SetTitle("TarnUpdater");
   THandover handover;
   TFMain form(handover);
+  // Read once and dropped, so that the game started by Play does not inherit it.
+  form.StartedByUpdateScript = std::getenv(kRestartedByUpdateVariable) != nullptr;
+  ::unsetenv(kRestartedByUpdateVariable);
   application.SetMainForm(&form);
   form.show();
   const int status = application.Run();

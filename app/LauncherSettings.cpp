@@ -7,6 +7,12 @@ namespace tarn {
 
 std::unique_ptr<TLauncherSettings> LauncherSettings;
 
+const std::string& Setting(SettingSlot slot) {
+  static const std::string kNone;
+  const auto index = static_cast<std::size_t>(slot);
+  return LauncherSettings && index < LauncherSettings->size() ? (*LauncherSettings)[index] : kNone;
+}
+
 bool LoadSettings() {
   LauncherSettings = std::make_unique<TLauncherSettings>();
   auto& settings = *LauncherSettings;

@@ -6,14 +6,24 @@
 
 namespace tarn {
 
-// The nine configuration strings read by slot number:
-//   0 base directory (current directory + "\")   5 FeaturesUrl
-//   1 LauncherTitle                              6 FacebookUrl
-//   2 PatchUrl                                   7 TrayIconName
-//   3 WebUrl                                     8 StartFile ("system\tarn.exe")
-//   4 ForumUrl
+// The nine configuration strings, stored by slot number in this order.
 // Filled once on the window thread before any worker exists, read-only after.
 using TLauncherSettings = std::vector<std::string>;
+
+enum class SettingSlot : std::size_t {
+  BaseDir,  // current directory + "\"
+  LauncherTitle,
+  PatchUrl,
+  WebUrl,
+  ForumUrl,
+  FeaturesUrl,
+  FacebookUrl,
+  TrayIconName,
+  StartFile,  // "system\tarn.exe" when absent
+};
+
+// The slot's value; empty when the settings hold no such slot.
+const std::string& Setting(SettingSlot slot);
 
 inline constexpr const char* kOptionsFileName = "options.ini";
 inline constexpr const char* kDefaultStartFile = "system\\tarn.exe";

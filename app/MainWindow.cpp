@@ -20,13 +20,16 @@
 #include "platform/gui/Shell.h"
 #include "platform/gui/SmoothLabel.h"
 #include "platform/gui/TrayIcon.h"
+#include "platform/os/Errors.h"
 #include "support/RunProgram.h"
 #include "update/GFilesThread.h"
+#include "update/RunLog.h"
 
 namespace tarn {
 namespace {
 
 constexpr const char* kUpdatedText = "Files have been updated !\rEnjoy your stay in our server !";
+constexpr const char* kFailedText = "Update Failed\r";
 
 // A button with its normal picture also as the pressed one, and a brighter one
 // for hovering.
@@ -176,8 +179,9 @@ void TFMain::FormCreate() {
     try {
       WriteInstalledMark();
     } catch (const std::exception& error) {
+      // Only a mark: the window is shaped and shown all the same.
+      LogLine(std::string("Installed mark not written: ") + error.what());
       if (Application() != nullptr) Application()->HandleException(error);
-      return;
     }
   }
   ApplyBackgroundAndShape();
@@ -189,11 +193,12 @@ void TFMain::ApplyBackgroundAndShape() {
   update();
 }
 
-const std::string& TFMain::Setting(std::size_t slot) const {
-  if (!LauncherSettings || slot >= LauncherSettings->size()) {
-    throw Exception("List index out of bounds (" + std::to_string(slot) + ")");
+const std::string& TFMain::Setting(SettingSlot slot) const {
+  const auto index = static_cast<std::size_t>(slot);
+  if (!LauncherSettings || index >= LauncherSettings->size()) {
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
   }
-  return (*LauncherSettings)[slot];
+  return (*LauncherSettings)[index];
 }
 
 void TFMain::FormClose() {
@@ -204,31 +209,43 @@ void TFMain::FormClose() {
 
 void TFMain::Timer1Timer() {
   Timer1->stop();
-  DBAdvSmoothLabel3->SetCaption(Setting(1));
+  DBAdvSmoothLabel3->SetCaption(Setting(SettingSlot::LauncherTitle));
   DBAdvSmoothLabel1->SetCaption("");
   DBAdvSmoothLabel2->SetCaption("");
-  CoolTrayIcon1->SetHint(Setting(7));
+  CoolTrayIcon1->SetHint(Setting(SettingSlot::TrayIconName));
   StartUpdateRun(false);
 }
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
   if (GFilesThread::IsRunBusy()) return false;
   auto worker = std::make_unique<GFilesThread>(handover_, *this);
-  worker->BaseUrl = Setting(2);
+  worker->BaseUrl = Setting(SettingSlot::PatchUrl);
   worker->ForceFullCheck = forceFullCheck;
+  worker->StartedByUpdateScript = StartedByUpdateScript;
   return GFilesThread::Start(std::move(worker));
 }
 
 void TFMain::ImgBtn1Click() {
-  RunProgram(Setting(0) + Setting(8));
+  const std::string& startFile = Setting(SettingSlot::StartFile);
+  try {
+    StartProgramIn(Setting(SettingSlot::BaseDir) + startFile);
+  } catch (const EInOutError& error) {
+    // The window stays: the player can check the files and try again.
+    LogLine("Play: cannot start " + startFile + ": " + error.Message());
+    const int code = error.ErrorCode();
+    ShowMessage("Cannot start " + startFile + ":\n" +
+                (code != 0 ? SysErrorMessage(code) : error.Message()));
+    return;
+  }
+  LogLine("Play: started " + startFile);
   close();
 }
 
 void TFMain::ImgBtn2Click() { StartUpdateRun(true); }
-void TFMain::ImgBtn9Click() { ShellOpen(Setting(3)); }
-void TFMain::ImgBtn10Click() { ShellOpen(Setting(4)); }
-void TFMain::ImgBtn4Click() { ShellOpen(Setting(5)); }
-void TFMain::ImgBtn5Click() { ShellOpen(Setting(6)); }
+void TFMain::ImgBtn9Click() { ShellOpen(Setting(SettingSlot::WebUrl)); }
+void TFMain::ImgBtn10Click() { ShellOpen(Setting(SettingSlot::ForumUrl)); }
+void TFMain::ImgBtn4Click() { ShellOpen(Setting(SettingSlot::FeaturesUrl)); }
+void TFMain::ImgBtn5Click() { ShellOpen(Setting(SettingSlot::FacebookUrl)); }
 void TFMain::DBAdvSmoothLabel4Click() { ShellOpen(kDesignerPage); }
 void TFMain::Label5Click() { close(); }
 void TFMain::Label5MouseEnter() { Label5->SetTextColor(clSilver); }
@@ -275,9 +292,15 @@ void TFMain::ShowIdleControls() {
 
 void TFMain::NotifyUpdated() {
   CoolTrayIcon1->ShowMainForm();
-  const std::string title =
-      LauncherSettings && LauncherSettings->size() > 1 ? (*LauncherSettings)[1] : "";
-  CoolTrayIcon1->ShowBalloonHint(title, kUpdatedText, TTrayIcon::BalloonKind::Info, 10);
+  CoolTrayIcon1->ShowBalloonHint(tarn::Setting(SettingSlot::LauncherTitle), kUpdatedText,
+                                 TTrayIcon::BalloonKind::Info, 10);
+}
+
+void TFMain::NotifyFailed(const std::string& reason) {
+  CoolTrayIcon1->ShowMainForm();
+  CoolTrayIcon1->ShowBalloonHint(tarn::Setting(SettingSlot::LauncherTitle),
+                                 std::string(kFailedText) + reason, TTrayIcon::BalloonKind::Warning,
+                                 10);
 }
 
 void TFMain::paintEvent(QPaintEvent*) {

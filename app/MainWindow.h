@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/LauncherSettings.h"
 #include "platform/os/Handover.h"
 #include "update/ProgressReceiver.h"
 
@@ -77,6 +78,11 @@ class TFMain : public QWidget, public ProgressReceiver {
   void HideIdleControls() override;
   void ShowIdleControls() override;
   void NotifyUpdated() override;
+  void NotifyFailed(const std::string& reason) override;
+
+  // This process was started by the update script: its runs never replace
+  // the launcher again.
+  bool StartedByUpdateScript = false;
 
   bool Dragging = false;
   int DragX = 0;
@@ -93,7 +99,7 @@ class TFMain : public QWidget, public ProgressReceiver {
  private:
   void CreateControls();
   void ApplyBackgroundAndShape();
-  const std::string& Setting(std::size_t slot) const;
+  const std::string& Setting(SettingSlot slot) const;
 
   THandover& handover_;
   QImage background_;

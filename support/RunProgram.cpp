@@ -26,14 +26,13 @@ bool IsBatchScript(std::string_view path) {
   return true;
 }
 
-}  // namespace
-
-void RunProgram(std::string_view path) {
+void StartIn(std::string_view path, bool raiseWhenNotStarted) {
   // Resolved before the directory changes, so that a relative path still
   // names the file the caller meant.
   std::error_code ec;
   auto program = std::filesystem::absolute(ToNativePath(path), ec);
   if (ec) program = ToNativePath(path);
+  const std::string previous = GetCurrentDir();
   SetCurrentDir(DirectoryPart(path));
   try {
     if (IsBatchScript(path)) {
@@ -42,8 +41,17 @@ void RunProgram(std::string_view path) {
       StartProgram(program);
     }
   } catch (const EInOutError&) {
-    // A program that cannot be started is the caller's business no more.
+    // Otherwise a program that cannot be started is the caller's business no more.
+    if (!raiseWhenNotStarted) return;
+    SetCurrentDir(previous);
+    throw;
   }
 }
+
+}  // namespace
+
+void RunProgram(std::string_view path) { StartIn(path, false); }
+
+void StartProgramIn(std::string_view path) { StartIn(path, true); }
 
 }  // namespace tarn

@@ -16,4 +16,9 @@ namespace tarn {
 // characters.
 void RunProgram(std::string_view path);
 
+// The same, but a program that cannot be started (missing, not executable)
+// raises EInOutError with the reason, and the current directory is then put
+// back as it was.
+void StartProgramIn(std::string_view path);
+
 }  // namespace tarn

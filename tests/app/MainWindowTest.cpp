@@ -209,15 +209,19 @@ TEST_F(MainWindowTest, CheckFilesBeforeTheFirstTickMakesTheOnlyRunAndItIsForced)
 }
 
 TEST_F(MainWindowTest, PlayThatCannotStartTheClientShowsTheErrorAndStaysOpen) {
-  TFMain& form = Open("[main]\nStartFile=no-such-dir\\game.sh\n");
-  MessageBoxAnswerer answerer;
-  Click(form.ImgBtn1);
-  ASSERT_EQ(answerer.Boxes().size(), 1u);
-  EXPECT_EQ(answerer.Boxes()[0].title, "TarnUpdater");
-  EXPECT_EQ(answerer.Boxes()[0].text.toStdString(), EInOutError(ENOENT).what());
-  EXPECT_TRUE(form.isVisible());
-  EXPECT_FALSE(Application()->Terminated());
-  EXPECT_EQ(fs::current_path(), game_.Path());
+  fs::create_directory(game_ / "client");
+  for (const char* startFile : {"no-such-dir\\game.sh", "client\\missing.sh"}) {
+    TFMain& form = Open("[main]\nStartFile=" + std::string(startFile) + "\n");
+    MessageBoxAnswerer answerer;
+    Click(form.ImgBtn1);
+    ASSERT_EQ(answerer.Boxes().size(), 1u) << startFile;
+    EXPECT_EQ(answerer.Boxes()[0].title, "TarnUpdater");
+    EXPECT_EQ(answerer.Boxes()[0].text.toStdString(),
+              "Cannot start " + std::string(startFile) + ":\n" + EInOutError(ENOENT).what());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(Application()->Terminated());
+    EXPECT_EQ(fs::current_path(), game_.Path()) << "a later run still finds the game";
+  }
 }
 
 TEST_F(MainWindowTest, PlayStartsTheClientFromItsOwnDirectoryAndCloses) {
@@ -343,6 +347,18 @@ TEST_F(MainWindowTest, NotifyUpdatedBringsTheWindowBackAndShowsTheBalloon) {
     EXPECT_EQ(balloon.kind, TTrayIcon::BalloonKind::Info);
     EXPECT_EQ(balloon.timeoutSeconds, 10);
   }
+}
+
+TEST_F(MainWindowTest, NotifyFailedBringsTheWindowBackWithAWarningNamingTheReason) {
+  TFMain& form = Open("[main]\nLauncherTitle=Tarn\n");
+  GFilesThread channel(handover_, form);
+  form.hide();
+  test::RunOnWorker([&] { channel.NotifyFailed("patch server unreachable"); });
+  EXPECT_TRUE(form.isVisible());
+  const TTrayIcon::Balloon& balloon = form.CoolTrayIcon1->LastBalloon();
+  EXPECT_EQ(balloon.title, "Tarn");
+  EXPECT_EQ(balloon.text, "Update Failed\rpatch server unreachable");
+  EXPECT_EQ(balloon.kind, TTrayIcon::BalloonKind::Warning);
 }
 
 struct DragCase {

@@ -79,6 +79,7 @@ TEST(StartUp, UnwritableInstalledMarkIsShownAndTheWindowStillOpens) {
   EXPECT_EQ(seen.title, "TarnUpdater");
   EXPECT_TRUE(seen.text.startsWith("Unable to write to Toptions.ini")) << seen.text.toStdString();
   EXPECT_FALSE(Application()->Terminated());
+  EXPECT_FALSE(form.mask().isEmpty()) << "the window keeps its shape";
   ::unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -192,5 +192,18 @@ TEST(CommandInterpreterStart, TheInterpreterRunsInASessionOfItsOwn) {
   EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir / "after"); }));
 }
 
+// The started launcher learns that its own update restarted it.
+TEST(CommandInterpreterStart, StartedProgramsKnowTheUpdateStartedThem) {
+  TempDir dir;
+  WriteFile(dir / "probe", "#!/bin/sh\necho \"$TARN_RESTARTED_BY_UPDATE\" > seen\n");
+  fs::permissions(dir / "probe", fs::perms::owner_all);
+  WriteFile(dir / "restart.bat", "start probe\r\n");
+  ScopedCurrentDir here(dir.Path());
+  StartCommandInterpreter("restart.bat");
+  ASSERT_TRUE(
+      WaitUntil([&] { return fs::exists(dir / "seen") && fs::file_size(dir / "seen") > 0; }));
+  EXPECT_EQ(ReadFile(dir / "seen"), "1\n");
+}
+
 }  // namespace
 }  // namespace tarn
