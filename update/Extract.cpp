@@ -5,7 +5,7 @@
 
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
-#include "support/Md5.h"
+#include "support/BackgroundMd5.h"
 #include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
 #include "update/PatchList.h"
@@ -14,7 +14,7 @@
 namespace tarn {
 namespace {
 
-constexpr std::size_t kCopyBufferSize = 65536;
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
 
 // The compressed file, opened for reading and deleted once released, however
 // the extraction ends: a routine that consumes a temporary file removes it.
@@ -36,15 +36,15 @@ class TConsumedSource {
   std::optional<TFileStream> stream_;
 };
 
-// Copies and digests in one pass, so the check costs no second read.
+// Copies and digests in one pass, so the check costs no second read; the
+// digest runs beside the unpacking, which keeps one core busy by itself.
 std::string CopyAll(TStream& from, TStream& to) {
   std::vector<char> buffer(kCopyBufferSize);
-  MD5Context digest;
-  MD5Init(digest);
+  TBackgroundMd5 digest;
   for (;;) {
     const std::size_t got = from.Read(buffer.data(), buffer.size());
-    if (got == 0) return DigestToHex(MD5Final(digest));
-    MD5Update(digest, buffer.data(), static_cast<std::uint32_t>(got));
+    if (got == 0) return digest.FinishHex();
+    digest.Add(buffer.data(), got);
     to.WriteBuffer(buffer.data(), got);
   }
 }

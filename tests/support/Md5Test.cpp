@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "support/BackgroundMd5.h"
 #include "support/Md5.h"
 #include "tests/common/TempDir.h"
 
@@ -95,6 +96,19 @@ TEST_F(Md5Test, MatchesOpenSslOnTheRfcSuiteAndAroundThePaddingBoundaries) {
     EXPECT_EQ(HashInPieces(inputs[i], {1, 63, 64, 65, 7, 200, 0}), expected)
         << "size " << inputs[i].size();
   }
+}
+
+// Pieces handed to the digest thread in order, many more than it holds at once.
+TEST_F(Md5Test, BackgroundDigestEqualsTheDigestOfTheWhole) {
+  const std::string data = RandomBytes(5 * 1024 * 1024 + 3, 7);
+  TBackgroundMd5 digest;
+  for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
+    const std::size_t n = std::min<std::size_t>((i * 7919) % 70000 + 1, data.size() - at);
+    digest.Add(data.data() + at, n);
+    at += n;
+  }
+  EXPECT_EQ(digest.FinishHex(), OracleMd5(Write("whole", data)));
+  EXPECT_EQ(TBackgroundMd5().FinishHex(), kEmptyDigest);
 }
 
 TEST_F(Md5Test, DigestToHexPrintsEveryByteAsTwoLowercaseDigits) {

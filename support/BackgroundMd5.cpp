@@ -1,0 +1,61 @@
+#include "support/BackgroundMd5.h"
+
+namespace tarn {
+namespace {
+constexpr std::size_t kMaxPending = 8;
+}
+
+TBackgroundMd5::TBackgroundMd5() {
+  MD5Init(context_);
+  thread_ = std::thread([this] { Digest(); });
+}
+
+TBackgroundMd5::~TBackgroundMd5() {
+  {
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TBackgroundMd5::Add(const char* data, std::size_t size) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return pending_.size() < kMaxPending; });
+  std::vector<char> piece;
+  if (!spare_.empty()) {
+    piece = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  piece.assign(data, data + size);
+  pending_.push_back(std::move(piece));
+  lock.unlock();
+  changed_.notify_all();
+}
+
+void TBackgroundMd5::Digest() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return !pending_.empty() || finished_; });
+    if (pending_.empty()) return;
+    std::vector<char> piece = std::move(pending_.front());
+    pending_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    MD5Update(context_, piece.data(), static_cast<std::uint32_t>(piece.size()));
+    lock.lock();
+    spare_.push_back(std::move(piece));
+  }
+}
+
+std::string TBackgroundMd5::FinishHex() {
+  {
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+  return DigestToHex(MD5Final(context_));
+}
+
+}  // namespace tarn
