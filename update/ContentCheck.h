@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,13 @@ namespace tarn {
 // digest is not checked (the patch list itself has none).
 struct ContentCheck {
   std::string Md5;
+  std::uint64_t MaxSize = 0;  // 0: no limit but the disk's free space
+};
+
+// The unpacked content grew past what its kind of file can be.
+class EContentTooLarge : public Exception {
+ public:
+  using Exception::Exception;
 };
 
 // The unpacked content is not what the list promised.

@@ -8,6 +8,7 @@
 #include "support/BackgroundMd5.h"
 #include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
+#include "update/OutputGuard.h"
 #include "update/PatchList.h"
 #include "update/ReplacementFile.h"
 
@@ -38,12 +39,14 @@ class TConsumedSource {
 
 // Copies and digests in one pass, so the check costs no second read; the
 // digest runs beside the unpacking, which keeps one core busy by itself.
-std::string CopyAll(TStream& from, TStream& to) {
+std::string CopyAll(TStream& from, TStream& to, std::uint64_t maxSize) {
   std::vector<char> buffer(kCopyBufferSize);
   TBackgroundMd5 digest;
+  TOutputGuard guard(to, maxSize);
   for (;;) {
     const std::size_t got = from.Read(buffer.data(), buffer.size());
     if (got == 0) return digest.FinishHex();
+    guard.Wrote(got);
     digest.Add(buffer.data(), got);
     to.WriteBuffer(buffer.data(), got);
   }
@@ -61,14 +64,15 @@ void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string&
                                const ContentCheck& expected) {
   TConsumedSource source(sourcePath);
   TReplacementFile destination(destPath);
-  const std::string md5 = DecompressStream(source.Stream(), destination.Stream());
+  const std::string md5 = DecompressStream(source.Stream(), destination.Stream(), expected.MaxSize);
   if (!expected.Md5.empty() && !SameDigest(md5, expected.Md5)) {
     throw EContentMismatch(destPath, expected.Md5, md5);
   }
   destination.Commit();
 }
 
-std::string GFilesThread::DecompressStream(TStream& source, TStream& destination) {
+std::string GFilesThread::DecompressStream(TStream& source, TStream& destination,
+                                           std::uint64_t maxSize) {
   std::string md5;
   ExtractSource = &source;
   try {
@@ -78,7 +82,7 @@ std::string GFilesThread::DecompressStream(TStream& source, TStream& destination
     ProgressValue = 0;  // from here: the position last handed to the file bar
     TBZDecompressionStream decompressor(source);
     decompressor.OnProgress = [this](TStream* sender) { ExtractProgress(sender); };
-    md5 = CopyAll(decompressor, destination);
+    md5 = CopyAll(decompressor, destination, maxSize);
     // A source that ends before the end marker is a broken download, not a
     // short file.
     if (!decompressor.EndOfStreamReached()) {

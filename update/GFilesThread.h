@@ -70,8 +70,10 @@ class GFilesThread : public TThread {
   // unpacked content passes the check (EContentMismatch otherwise).
   void ExtractFile(const std::string& sourcePath, const std::string& destPath,
                    const ContentCheck& expected = {});
-  // Returns the MD5 of what it wrote, as lowercase hexadecimal digits.
-  std::string DecompressStream(TStream& source, TStream& destination);
+  // Returns the MD5 of what it wrote, as lowercase hexadecimal digits. Raises
+  // EContentTooLarge past maxSize bytes (0: no limit) and EInOutError(ENOSPC)
+  // before the destination's disk is full.
+  std::string DecompressStream(TStream& source, TStream& destination, std::uint64_t maxSize = 0);
   // Bound to the decompressor's OnProgress during an extraction.
   void ExtractProgress(TStream* sender);
 

@@ -93,6 +93,9 @@ bool TListFile::ReadTrimmedLine(std::string& line) {
     const char* end = buffer_.data() + bufferEnd_;
     const char* newline = std::find(begin, end, '\n');
     // A CR ends a line only before LF; anywhere else it is dropped.
+    if (line.size() + static_cast<std::size_t>(newline - begin) > kMaxListLine) {
+      throw EDamagedList("Patch list line longer than " + std::to_string(kMaxListLine) + " bytes");
+    }
     std::copy_if(begin, newline, std::back_inserter(line), [](char c) { return c != '\r'; });
     bufferPos_ = static_cast<std::size_t>(newline - buffer_.data());
     if (newline != end) {

@@ -6,9 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/Errors.h"
 #include "platform/os/FileStream.h"
 
 namespace tarn {
+
+// The list is malformed, names a path outside the game directory, or is
+// larger than any real list (a line past 64 KiB).
+class EDamagedList : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+inline constexpr std::size_t kMaxListLine = 64 * 1024;
 
 // Reader of the patch list: named blocks opened by "[name]" and closed by
 // "[/name]". Every operation starts again from the top of the file, so calls
@@ -31,6 +41,8 @@ class TListFile {
  private:
   void Rewind();
   // Next line with CRs dropped and trimmed; false at the end of the file.
+  // Raises EDamagedList for a line past kMaxListLine, so that a hostile list
+  // cannot make the reader hold gigabytes.
   bool ReadTrimmedLine(std::string& line);
   // Reads up to and including the opening line of the block; false when the
   // file ends first.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "update/ListFile.h"
 
 namespace tarn {
 
@@ -23,12 +24,6 @@ struct PatchList {
   std::optional<PatchEntry> Self;    // its path is not checked here
   std::vector<PatchEntry> Critical;  // "files_critical"
   std::vector<PatchEntry> Normal;    // "files_normal"
-};
-
-// The list is malformed or names a path outside the game directory.
-class EDamagedList : public Exception {
- public:
-  using Exception::Exception;
 };
 
 // Reads the list file. Raises EDamagedList for a missing or non-numeric Rev,

@@ -85,7 +85,9 @@ void TReplacementFile::ApplyPermissions() {
   const int fd = stream_->Handle();
   struct stat info {};
   mode_t mode = 0;
-  if (::stat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+  // lstat: a link at the target is replaced by a regular file with the
+  // default bits, not given the bits of whatever it pointed at.
+  if (::lstat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
     mode = info.st_mode & kPermissionBits;
   } else {
     if (::fstat(fd, &info) != 0) throw EInOutError(errno);

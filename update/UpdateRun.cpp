@@ -16,6 +16,8 @@ namespace tarn {
 namespace {
 
 constexpr const char* kListName = "files.lst";
+// Far beyond any real list; a small hostile one can unpack to gigabytes.
+constexpr std::uint64_t kMaxListSize = 64 * 1024 * 1024;
 
 std::string LocalDigest(const std::string& path) { return DigestToHex(DigestFile(path)); }
 
@@ -94,7 +96,7 @@ PatchList GFilesThread::FetchList() {
   DetailText = "";
   SetStatus();
   try {
-    ExtractFile(listPath + ".bz2", listPath);
+    ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, kMaxListSize});
   } catch (const std::exception& error) {
     LogLine(std::string("patch list not unpacked: ") + error.what());
     throw ERunFailed("patch list damaged");

@@ -1,6 +1,7 @@
 #include "platform/os/FileStream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +39,13 @@ TFileStream::TFileStream(std::string_view path, TFileMode mode, mode_t createPer
       if (fd_ < 0) throw EFOpenError(path, errno);
       break;
     case TFileMode::fmCreate:
-      fd_ = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, createPermissions);
+      // A symbolic link planted at the name is replaced, never written through:
+      // what we create stays inside the folder it names.
+      if (struct stat info{}; ::lstat(native.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        ::unlink(native.c_str());
+      }
+      fd_ = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                   createPermissions);
       if (fd_ < 0) throw EFCreateError(path, errno);
       break;
   }

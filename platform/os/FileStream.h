@@ -12,7 +12,8 @@ namespace tarn {
 enum class TFileMode {
   fmOpenRead,       // existing file, reading only
   fmOpenReadWrite,  // existing file, reading and writing
-  fmCreate,         // created, or truncated when present; reading and writing
+  fmCreate,         // created, or truncated when present; reading and writing; a
+                    // symbolic link at the name is replaced, not followed
 };
 
 // A stream over one open file. Paths are in the system's form ("\" allowed).

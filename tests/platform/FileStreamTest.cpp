@@ -25,6 +25,22 @@ TEST(FileStream, WriteSeekReadPositionAndSize) {
   EXPECT_EQ(stream.Seek(-3, TSeekOrigin::soEnd), 7);
 }
 
+// Creating never writes through a link planted at the name, dangling or not.
+TEST(FileStream, CreateReplacesALinkInsteadOfFollowingIt) {
+  TempDir dir;
+  test::WriteFile(dir / "elsewhere", "precious");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "link");
+  std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+  for (const char* name : {"link", "dangling"}) {
+    TFileStream stream(dir.SystemPath() + name, TFileMode::fmCreate);
+    stream.WriteBuffer("new", 3);
+  }
+  EXPECT_EQ(test::ReadFile(dir / "elsewhere"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "link"));
+  EXPECT_EQ(test::ReadFile(dir / "link"), "new");
+}
+
 TEST(FileStream, ReadExactlyRaisesWhenTheDataEndsFirst) {
   TempDir dir;
   test::WriteFile(dir / "short", "abc");

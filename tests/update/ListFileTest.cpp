@@ -32,7 +32,7 @@ TEST_F(ListFileTest, ReadSectionFindsTheFirstBlockOfExactlyThatName) {
     std::string content;
     std::vector<std::string> lines;
   };
-  const std::string longLine(200000, 'x');  // spans several read buffers
+  const std::string longLine(kMaxListLine, 'x');  // the longest allowed, across two read buffers
   const Case cases[] = {
       {"plain", "[self]\nLauncher.exe|abc|12\n[/self]\n", {"Launcher.exe|abc|12"}},
       {"absent", "[files]\na|b|1\n[/files]\n", {"FAIL"}},
@@ -118,6 +118,15 @@ TEST_F(ListFileTest, AFileThatCannotBeOpenedOrReadRaises) {
     EXPECT_THROW(list.ReadSection("self"), EInOutError) << name;
     EXPECT_THROW(list.ReadValue("settings", "Rev"), EInOutError) << name;
   }
+}
+
+// One endless line would otherwise be held whole in memory.
+TEST_F(ListFileTest, ALineLongerThanAnyRealOneIsADamagedList) {
+  test::WriteFile(dir_ / "bomb.lst",
+                  "[self]\n" + std::string(kMaxListLine + 1, 'x') + "\n[/self]\n");
+  TListFile list(dir_.SystemPath() + "bomb.lst");
+  EXPECT_THROW(list.ReadSection("self"), EDamagedList);
+  EXPECT_THROW(list.ReadValue("settings", "Rev"), EDamagedList);
 }
 
 }  // namespace
