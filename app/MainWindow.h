@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/LauncherSettings.h"
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 #include "update/ProgressReceiver.h"
 
 class QTimer;

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 #include "update/GFilesThread.h"
 #include "update/ProgressReceiver.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/DownloadBench.h"
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 #include "update/GFilesThread.h"
 #include "update/ProgressReceiver.h"
 

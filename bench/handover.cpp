@@ -1,7 +1,7 @@
 // The cost of one progress-channel hand-over (worker -> window thread and
 // back) on a real Qt event loop, against Qt's own blocking queued call.
 
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

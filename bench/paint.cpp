@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "controls/ALProgressBar.h"
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 
 namespace {
 

@@ -59,8 +59,7 @@ bool ReceiveBody(GFilesThread& worker, TInternetUrl& handle, const std::string& 
     intact = handle.Read(buffer.data(), buffer.size(), count);
     file.Write(buffer.data(), count);
     if (reportProgress) {
-      worker.ProgressValue = AddBytes(worker.ProgressValue, count);
-      worker.SetFilePosition();
+      worker.SetFilePosition(AddBytes(worker.ProgressValue, count));
     }
   } while (count != 0);
   file.Close();
@@ -84,8 +83,7 @@ DownloadOutcome GFilesThread::DownloadToFile(const std::string& url, const std::
                    : DownloadOutcome::Failure("the transfer broke off");
     }
   }  // the URL handle closes before the root, also while an error passes through
-  ProgressValue = 0;
-  SetFilePosition();
+  SetFilePosition(0);
   return result;
 }
 

@@ -23,9 +23,7 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
     return pass;
   }
   // The bar is full only once every queued file was handled.
-  ProgressTarget = 1;
-  ProgressValue = static_cast<std::int32_t>(PendingList.size());
-  SetOverallMax();
+  SetOverallMax(static_cast<std::int32_t>(PendingList.size()));
   for (std::size_t i = 0; i < PendingList.size(); ++i) {
     const EntryResult result = InstallEntry(PendingList[i]);
     if (result.Result == EntryResult::Status::Installed) {
@@ -37,12 +35,9 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
       pass.Failures.push_back(result.Reason);
       if (result.Result == EntryResult::Status::ServerLost) break;
     }
-    ProgressTarget = 1;
-    ProgressValue = static_cast<std::int32_t>(i) + 1;
-    SetOverallPosition();
+    SetOverallPosition(static_cast<std::int32_t>(i) + 1);
   }
-  ProgressValue = 0;
-  SetOverallPosition();
+  SetOverallPosition(0);
   StatusText = "";
   DetailText = "";
   if (pass.Installed == static_cast<int>(PendingList.size())) NotifyUpdated();
@@ -55,9 +50,7 @@ GFilesThread::EntryResult GFilesThread::InstallEntry(const PatchEntry& entry) {
   StatusText = "Downloading..";
   DetailText = entry.Path;
   SetStatus();
-  ProgressTarget = 0;
-  ProgressValue = entry.Size;
-  SetFileMax();
+  SetFileMax(entry.Size);
   try {
     const std::string directory = ExtractFilePath(local);
     if (!DirectoryExists(directory)) ForceDirectories(directory);

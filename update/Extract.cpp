@@ -54,8 +54,7 @@ std::string CopyAll(TStream& from, TStream& to, std::uint64_t maxSize) {
 
 void EndExtraction(GFilesThread& worker) {
   worker.ExtractSource = nullptr;
-  worker.ProgressValue = 0;
-  worker.SetFilePosition();
+  worker.SetFilePosition(0);
 }
 
 }  // namespace
@@ -76,9 +75,7 @@ std::string GFilesThread::DecompressStream(TStream& source, TStream& destination
   std::string md5;
   ExtractSource = &source;
   try {
-    ProgressValue = static_cast<std::int32_t>(source.Size());
-    ProgressTarget = 0;
-    SetFileMax();
+    SetFileMax(static_cast<std::int32_t>(source.Size()));
     ProgressValue = 0;  // from here: the position last handed to the file bar
     TBZDecompressionStream decompressor(source);
     decompressor.OnProgress = [this](TStream* sender) { ExtractProgress(sender); };
@@ -102,8 +99,7 @@ void GFilesThread::ExtractProgress(TStream*) {
   // the extraction as fast as bunzip2.
   const auto position = static_cast<std::int32_t>(ExtractSource->Position());
   if (position == ProgressValue) return;
-  ProgressValue = position;
-  SetFilePosition();
+  SetFilePosition(position);
 }
 
 }  // namespace tarn

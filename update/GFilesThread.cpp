@@ -7,8 +7,8 @@ namespace {
 std::atomic<bool> gRunBusy{false};
 }
 
-GFilesThread::GFilesThread(THandover& handover, ProgressReceiver& window)
-    : handover_(handover), window_(window) {}
+GFilesThread::GFilesThread(TProgressChannel& channel, ProgressReceiver& window)
+    : channel_(channel), window_(window), positions_(std::make_shared<TPositionMailbox>(window)) {}
 
 GFilesThread::~GFilesThread() {
   if (started_) gRunBusy.store(false);
@@ -38,32 +38,39 @@ void GFilesThread::Execute() {
 
 template <class F>
 void GFilesThread::Report(F&& operation) {
-  handover_.Synchronize(operation);
+  // Positions published before this operation reach the window before it.
+  channel_.Synchronize([this, &operation] {
+    positions_->Apply();
+    operation();
+  });
 }
 
 void GFilesThread::SetStatus() {
   Report([this] { window_.SetStatus(StatusText, DetailText); });
 }
 
-void GFilesThread::SetMax() {
-  Report([this] {
-    if (ProgressTarget == 0) {
-      window_.SetFileMax(ProgressValue);
-    } else if (ProgressTarget == 1) {
-      window_.SetOverallMax(ProgressValue);
-    }
-  });
+void GFilesThread::SetFileMax(std::int32_t value) {
+  ProgressTarget = 0;
+  ProgressValue = value;
+  Report([this, value] { window_.SetFileMax(value); });
 }
 
-void GFilesThread::SetFileMax() { SetMax(); }
-void GFilesThread::SetOverallMax() { SetMax(); }
-
-void GFilesThread::SetFilePosition() {
-  Report([this] { window_.SetFilePosition(ProgressValue); });
+void GFilesThread::SetOverallMax(std::int32_t value) {
+  ProgressTarget = 1;
+  ProgressValue = value;
+  Report([this, value] { window_.SetOverallMax(value); });
 }
 
-void GFilesThread::SetOverallPosition() {
-  Report([this] { window_.SetOverallPosition(ProgressValue); });
+void GFilesThread::SetFilePosition(std::int32_t value) {
+  ProgressTarget = 0;
+  ProgressValue = value;
+  positions_->Publish(TPositionMailbox::Bar::File, value, channel_);
+}
+
+void GFilesThread::SetOverallPosition(std::int32_t value) {
+  ProgressTarget = 1;
+  ProgressValue = value;
+  positions_->Publish(TPositionMailbox::Bar::Overall, value, channel_);
 }
 
 void GFilesThread::HideIdleControls() {

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/Handover.h"
 #include "platform/os/Stream.h"
 #include "platform/os/Thread.h"
 #include "update/ContentCheck.h"
 #include "update/DownloadOutcome.h"
 #include "update/PatchList.h"
+#include "update/PositionMailbox.h"
+#include "update/ProgressChannel.h"
 #include "update/ProgressReceiver.h"
 #include "update/RunOutcome.h"
 
@@ -25,7 +26,7 @@ namespace tarn {
 // window thread and waits until it has run there.
 class GFilesThread : public TThread {
  public:
-  GFilesThread(THandover& handover, ProgressReceiver& window);
+  GFilesThread(TProgressChannel& channel, ProgressReceiver& window);
   ~GFilesThread() override;
 
   // Starts the worker unless a run is busy; false (and the worker discarded)
@@ -42,18 +43,20 @@ class GFilesThread : public TThread {
   // Set by the creator when this process was started by the update script:
   // its launcher must not be replaced again, or a bad build would loop.
   bool StartedByUpdateScript = false;
-  std::int32_t ProgressTarget = 0;  // 0 the file bar, 1 the overall bar
+  std::int32_t ProgressTarget = 0;  // 0 the file bar, 1 the overall bar: the bar last reported
   std::string BaseUrl;
   std::optional<PatchEntry> SelfEntry;
   std::string BaseDir;
   TStream* ExtractSource = nullptr;
 
-  // The progress channel (worker thread).
+  // The progress channel (worker thread). Every operation but the two
+  // positions waits until the window has run it; a position is published and
+  // applied by the window at its own pace, always before the next operation.
   void SetStatus();
-  void SetFileMax();  // both pick the bar by ProgressTarget
-  void SetOverallMax();
-  void SetFilePosition();
-  void SetOverallPosition();
+  void SetFileMax(std::int32_t value);
+  void SetOverallMax(std::int32_t value);
+  void SetFilePosition(std::int32_t value);
+  void SetOverallPosition(std::int32_t value);
   void HideIdleControls();
   void ShowIdleControls();
   void NotifyUpdated();
@@ -105,12 +108,12 @@ class GFilesThread : public TThread {
 
  private:
   void Execute() final;
-  void SetMax();
   template <class F>
   void Report(F&& operation);
 
-  THandover& handover_;
+  TProgressChannel& channel_;
   ProgressReceiver& window_;
+  std::shared_ptr<TPositionMailbox> positions_;
   bool started_ = false;
 };
 

@@ -67,6 +67,8 @@ bool IsPlainSelfName(std::string_view name) {
 
 void RemoveLeftovers(const std::string& baseDir, const PatchList& list) {
   NamesByFolder names;
+  // The list's own temporaries too: a run killed while unpacking it leaves one.
+  AddEntry(names, baseDir, "files.lst");
   for (const auto* block : {&list.Critical, &list.Normal}) {
     for (const auto& entry : *block) AddEntry(names, baseDir, entry.Path);
   }

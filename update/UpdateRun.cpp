@@ -139,12 +139,9 @@ void GFilesThread::CheckSection(const std::vector<PatchEntry>& entries) {
   if (entries.empty()) return;
   StatusText = "Checking files..";
   SetStatus();
-  ProgressTarget = 1;
-  ProgressValue = static_cast<std::int32_t>(entries.size()) - 1;
-  SetOverallMax();
+  SetOverallMax(static_cast<std::int32_t>(entries.size()) - 1);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    ProgressValue = static_cast<std::int32_t>(i);
-    SetOverallPosition();
+    SetOverallPosition(static_cast<std::int32_t>(i));
     const PatchEntry& entry = entries[i];
     const std::string local = BaseDir + entry.Path;
     StatusText = "Checking..";
@@ -155,8 +152,7 @@ void GFilesThread::CheckSection(const std::vector<PatchEntry>& entries) {
       PendingList.push_back(entry);
     }
   }
-  ProgressValue = 0;
-  SetOverallPosition();
+  SetOverallPosition(0);
   StatusText = "";
   DetailText = "";
   SetStatus();

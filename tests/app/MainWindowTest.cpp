@@ -303,16 +303,11 @@ TEST_F(MainWindowTest, ChannelReportsReachTheirControls) {
     channel.StatusText = "Downloading..";
     channel.DetailText = "data\\core.dat";
     channel.SetStatus();
-    channel.ProgressTarget = 0;
-    channel.ProgressValue = 5000;
-    channel.SetFileMax();
-    channel.ProgressValue = 1024;
-    channel.SetFilePosition();
-    channel.ProgressTarget = 1;
-    channel.ProgressValue = 7;
-    channel.SetOverallMax();
-    channel.ProgressValue = 3;
-    channel.SetOverallPosition();
+    channel.SetFileMax(5000);
+    channel.SetFilePosition(1024);
+    channel.SetOverallMax(7);
+    channel.SetOverallPosition(3);
+    channel.SetStatus();  // positions reach the window before the next operation
   });
   for (const auto& [name, control] : idle) EXPECT_TRUE(control->isHidden()) << name;
   for (const auto& [name, control] : others) EXPECT_FALSE(control->isHidden()) << name;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/gui/MessageBox.h"
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 
 namespace tarn {
 namespace {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 #include "tests/common/WorkerHarness.h"
 
 namespace tarn {

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 #include "support/Md5.h"
 #include "support/StringHelpers.h"
+#include "tests/common/BlockingChannel.h"
 #include "tests/common/Bzip2Data.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/RecordingReceiver.h"
@@ -113,8 +114,9 @@ struct PublisherTest : ::testing::Test {
 struct Client {
   TempDir dir;
   THandover handover;
+  test::BlockingChannel channel{handover};
   test::RecordingReceiver window;
-  GFilesThread worker{handover, window};
+  GFilesThread worker{channel, window};
 
   // Fetches serverFile as the launcher saves a download, and unpacks it.
   void Fetch(const fs::path& serverFile, const std::string& entryPath) {

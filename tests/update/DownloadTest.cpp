@@ -9,6 +9,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Internet.h"
+#include "tests/common/BlockingChannel.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/NginxServer.h"
 #include "tests/common/RecordingReceiver.h"
@@ -59,8 +60,9 @@ class ScopedIdleTimeout {
 
 struct DownloadTest : ::testing::Test {
   THandover handover;
+  test::BlockingChannel channel{handover};
   test::RecordingReceiver window;
-  GFilesThread worker{handover, window};  // never started: the test thread is its window
+  GFilesThread worker{channel, window};  // never started: the test thread is its window
   HttpTestServer server;
   test::TempDir dir;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "tests/common/BlockingChannel.h"
 #include "tests/common/Bzip2Data.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
@@ -48,8 +49,9 @@ class ScopedUmask {
 struct ExtractFixture : ::testing::Test {
   test::TempDir dir;
   THandover handover;
+  test::BlockingChannel channel{handover};
   test::RecordingReceiver window;
-  GFilesThread worker{handover, window};
+  GFilesThread worker{channel, window};
 
   // The game directory's form: "\" between levels.
   std::string SystemPath(const std::string& relative) const {

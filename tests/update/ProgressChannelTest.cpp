@@ -1,12 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/common/BlockingChannel.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/WorkerHarness.h"
 #include "update/GFilesThread.h"
@@ -21,7 +26,7 @@ using ::testing::ElementsAre;
 // A worker whose body is written by the test.
 class ScriptedWorker : public GFilesThread {
  public:
-  ScriptedWorker(THandover& handover, ProgressReceiver& window,
+  ScriptedWorker(TProgressChannel& handover, ProgressReceiver& window,
                  std::function<void(ScriptedWorker&)> body, std::atomic<bool>* released)
       : GFilesThread(handover, window), body_(std::move(body)), released_(released) {}
   ~ScriptedWorker() override {
@@ -55,16 +60,10 @@ TEST_F(ChannelFixture, EveryOperationReachesTheWindowThreadInOrder) {
     w.StatusText = "Looking for Updates..";
     w.DetailText = " a\\b";
     w.SetStatus();
-    w.ProgressTarget = 0;
-    w.ProgressValue = 300;
-    w.SetFileMax();
-    w.ProgressValue = 7;
-    w.SetFilePosition();
-    w.ProgressTarget = 1;
-    w.ProgressValue = 4;
-    w.SetOverallMax();
-    w.ProgressValue = 2;
-    w.SetOverallPosition();
+    w.SetFileMax(300);
+    w.SetFilePosition(7);
+    w.SetOverallMax(4);
+    w.SetOverallPosition(2);
     w.NotifyUpdated();
     w.ShowIdleControls();
   });
@@ -73,17 +72,62 @@ TEST_F(ChannelFixture, EveryOperationReachesTheWindowThreadInOrder) {
                           "file-pos 7", "overall-max 4", "overall-pos 2", "updated", "show"));
 }
 
-TEST_F(ChannelFixture, MaximumGoesToTheBarThatProgressTargetNames) {
-  RunBody([](ScriptedWorker& w) {
-    w.ProgressValue = 5;
-    for (int target : {1, 0, 2, -1}) {
-      w.ProgressTarget = target;
-      w.SetFileMax();  // the same routine as SetOverallMax
-      w.SetOverallMax();
+// Positions may overtake one another, but never a blocking operation: the
+// window sees the same operations in the same order, each bar's last position
+// before each of them, as with a channel that blocks on every report.
+TEST_F(ChannelFixture, PositionsKeepTheirPlaceAmongTheBlockingOperations) {
+  const auto body = [](ScriptedWorker& w) {
+    w.HideIdleControls();
+    for (int file = 0; file < 20; ++file) {
+      w.SetFileMax(5000);
+      for (int bytes = 0; bytes <= 5000; bytes += 10) w.SetFilePosition(bytes);
+      w.SetOverallPosition(file + 1);
+      w.SetStatus();
     }
+    w.SetFilePosition(0);
+    w.ShowIdleControls();
+  };
+  // What the window knows of each bar whenever a blocking operation arrives.
+  const auto seen = [](RecordingReceiver& receiver) {
+    std::vector<std::string> states;
+    std::string file, overall;
+    for (const auto& event : receiver.events) {
+      if (event.starts_with("file-pos")) {
+        file = event;
+      } else if (event.starts_with("overall-pos")) {
+        overall = event;
+      } else {
+        states.push_back(event + " after " + file + ", " + overall);
+      }
+    }
+    return states;
+  };
+  RunBody(body);
+  const auto fast = seen(window);
+  window.events.clear();
+  test::BlockingChannel blocking(handover);
+  ASSERT_TRUE(
+      GFilesThread::Start(std::make_unique<ScriptedWorker>(blocking, window, body, nullptr)));
+  ASSERT_TRUE(test::WaitForRunToEnd());
+  EXPECT_EQ(fast, seen(window));
+  EXPECT_EQ(window.Filtered({"file-pos"}).size(), 20u * 501 + 1) << "the blocking one sees all";
+}
+
+// A busy window thread must not hold the download up: positions are left for
+// it, not handed over.
+TEST_F(ChannelFixture, ABlockedWindowThreadDoesNotHoldUpPositionReports) {
+  std::promise<void> published;
+  auto done = published.get_future();
+  bool notHeldUp = false;
+  // The window thread is busy elsewhere until the worker has reported.
+  QTimer::singleShot(0, [&] { notHeldUp = done.wait_for(10s) == std::future_status::ready; });
+  RunBody([&](ScriptedWorker& w) {
+    for (int i = 0; i <= 100000; ++i) w.SetFilePosition(i);
+    published.set_value();
+    w.SetStatus();
   });
-  EXPECT_THAT(window.events,
-              ElementsAre("overall-max 5", "overall-max 5", "file-max 5", "file-max 5"));
+  EXPECT_TRUE(notHeldUp);
+  EXPECT_THAT(window.events, ElementsAre("file-pos 100000", "status |"));
 }
 
 TEST_F(ChannelFixture, WorkerWaitsForEachOperation) {

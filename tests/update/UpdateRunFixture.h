@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/BlockingChannel.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/RecordingReceiver.h"
@@ -27,6 +28,7 @@ struct UpdateRun : ::testing::Test {
   PatchSet patch{served};
   HttpTestServer server;
   THandover handover;
+  BlockingChannel channel{handover};
   RecordingReceiver window;
 
   TempDir state;
@@ -41,7 +43,7 @@ struct UpdateRun : ::testing::Test {
   void RunUpdate(bool forced = false, std::string url = {}, bool startedByScript = false) {
     window.events.clear();
     test::ScopedCurrentDir here(game);
-    auto worker = std::make_unique<GFilesThread>(handover, window);
+    auto worker = std::make_unique<GFilesThread>(channel, window);
     worker->BaseUrl = url.empty() ? server.Url("/") : url;
     worker->ForceFullCheck = forced;
     worker->StartedByUpdateScript = startedByScript;

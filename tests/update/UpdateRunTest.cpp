@@ -103,8 +103,9 @@ TEST_F(UpdateRun, LeftoversOfAnInterruptedRunAreRemoved) {
   patch.Publish();
   WriteFile(game / "launcher", "the launcher");
   WriteFile(game / "d/a.dat", "a");
-  for (const char* leftover : {"d/a.dat.bz2", "d/.a.dat.Xy12Z9", "launcher.New", "launcher.bz2",
-                               ".launcher.New.abc123", "files.lst", "files.lst.bz2"}) {
+  for (const char* leftover :
+       {"d/a.dat.bz2", "d/.a.dat.Xy12Z9", "launcher.New", "launcher.bz2", ".launcher.New.abc123",
+        ".files.lst.q1W2e3", "files.lst", "files.lst.bz2"}) {
     WriteFile(game / leftover, "partial");
   }
   WriteFile(game / "d/.a.dat.notes", "the player's own");

@@ -1,7 +1,7 @@
 #pragma once
 
-// Runs a call on the window thread while the calling worker waits for it: the
-// synchronous hand-over of the progress channel. A download makes one per
+// The progress channel on a Qt event loop. Synchronize runs a call on the
+// window thread while the calling worker waits for it. A download makes one per
 // 1024 bytes, so both sides avoid thread wake-ups while hand-overs come thick
 // and fast: the worker spins briefly before it sleeps, and the window thread,
 // once woken, keeps serving for a bounded slice before it returns to its event
@@ -15,32 +15,26 @@
 #include <mutex>
 #include <type_traits>
 
+#include "update/ProgressChannel.h"
+
 namespace tarn {
 
-class THandover {
+class THandover : public TProgressChannel {
  public:
   // Must be created on the window thread, which must run a Qt event loop, and
   // must outlive every worker that uses it.
   THandover();
-  ~THandover();
+  ~THandover() override;
   THandover(const THandover&) = delete;
   THandover& operator=(const THandover&) = delete;
 
-  // Runs fn on the window thread and returns once it has run there. Never call
-  // it from the window thread itself.
-  template <class F>
-  void Synchronize(F&& fn) {
-    Synchronize(&Invoke<std::remove_reference_t<F>>,
-                const_cast<void*>(static_cast<const void*>(&fn)));
-  }
-  void Synchronize(void (*call)(void*), void* context);
+  using TProgressChannel::Synchronize;
+  void Synchronize(void (*call)(void*), void* context) override;
+  // Runs fn one frame later, so that many posts cost the window one call.
+  void Post(std::function<void()> fn) override;
 
  private:
   class Pump;
-  template <class F>
-  static void Invoke(void* fn) {
-    (*static_cast<F*>(fn))();
-  }
   void Serve();
   void Wake();
 

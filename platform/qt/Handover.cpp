@@ -1,7 +1,8 @@
-#include "platform/os/Handover.h"
+#include "platform/qt/Handover.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
 // How long the window thread waits for the next hand-over once it served one.
 constexpr auto kWindowIdleSpin = std::chrono::microseconds(50);
+// A frame: how long posted work waits, gathering what comes after it.
+constexpr auto kFrame = std::chrono::milliseconds(16);
 // The longest the window thread serves before it returns to its event loop.
 constexpr auto kWindowSlice = std::chrono::milliseconds(4);
 
@@ -49,6 +52,15 @@ THandover::~THandover() = default;
 void THandover::Wake() {
   // Qt takes ownership of the posted event.
   QCoreApplication::postEvent(pump_.get(), new QEvent(kWakeEvent));
+}
+
+void THandover::Post(std::function<void()> fn) {
+  QMetaObject::invokeMethod(
+      pump_.get(),
+      [pump = pump_.get(), fn = std::move(fn)]() mutable {
+        QTimer::singleShot(kFrame, pump, std::move(fn));
+      },
+      Qt::QueuedConnection);
 }
 
 void THandover::Synchronize(void (*call)(void*), void* context) {
