@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/BundledFonts.h"
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
 #include "update/GFilesThread.h"
@@ -12,6 +13,7 @@ namespace tarn {
 int RunLauncher(int argc, char** argv) {
   TApplication application(argc, argv);
   application.SetTitle("TarnUpdater");
+  LoadBundledFonts();
   THandover handover;
   TFMain form(handover);
   application.SetMainForm(&form);
