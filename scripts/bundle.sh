@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 
-build=$root/build/ship
+build=$root/build/programs
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target tarn-updater
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-build=build/ship
+build=build/programs
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target tarn-publish tarn-publish-man
 rm -f "$build"/tarn-publish_*.deb
