@@ -179,6 +179,8 @@ for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(cat "$work/display")"
 
 echo "== the bundled launcher in the root"
+check "tarn-updater --version answers without options.ini or a display" \
+  bash -c "[ \"\$(chroot '$root' /usr/bin/env -i /home/player/tarn/tarn-updater --version)\" = 'tarn-updater $version' ]"
 chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root DISPLAY="$display" \
   QT_QPA_PLATFORM=xcb sh -c 'cd /home/player/tarn && exec ./tarn-updater' \
   >"$work/launcher.log" 2>&1 &
