@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/BundledFonts.h"
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/os/CommandInterpreter.h"
@@ -13,6 +14,7 @@ namespace tarn {
 int RunLauncher(int argc, char** argv) {
   TApplication application(argc, argv);
   application.SetTitle("TarnUpdater");
+  LoadBundledFonts();
   THandover handover;
   TFMain form(handover);
   // Read once and dropped, so that the game started by Play does not inherit it.

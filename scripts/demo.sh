@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 
-build=$root/build/demo
+build=$root/build/programs
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target tarn-updater tarn-publish
 
@@ -61,8 +61,11 @@ echo "== serving on 127.0.0.1"
 mkdir -p "$work/nginx/logs"
 for attempt in $(seq 1 20); do
   port=$((20000 + RANDOM % 20000))
+  # One process that stays the invoking user: run as root, nginx would hand
+  # requests to workers running as nobody, who cannot enter a checkout in a
+  # private home directory and answer every request with 403.
   cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
+master_process off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/logs/error.log;
 events { worker_connections 256; }
@@ -89,6 +92,15 @@ CONF
 done
 url="http://127.0.0.1:$port/"
 echo "   $url"
+# The launcher's first request, asked once here: a server that refuses it would
+# otherwise only show as a launcher that never finishes.
+status=$(curl -s -o "$work/probe" -w '%{http_code}' "${url}files.lst.bz2" || true)
+if [ "$status" != 200 ]; then
+  echo "== the server answers ${url}files.lst.bz2 with status ${status:-none}:" >&2
+  head -c 2000 "$work/probe" >&2 2>/dev/null || true
+  tail -n 5 "$work/nginx/logs/error.log" >&2 2>/dev/null || true
+  exit 1
+fi
 
 echo "== preparing an older copy of the game"
 cp -a "$source_game" "$game"
@@ -127,9 +139,15 @@ pids+=($!)
 (cd "$game" && QT_QPA_PLATFORM=xcb exec "$build/bin/tarn-updater") >"$work/launcher.log" 2>&1 &
 launcher=$!
 pids+=($launcher)
+refused() { awk '$9 !~ /^[23]/ { print; found = 1 } END { exit !found }' "$work/nginx/logs/access.log"; }
 for _ in $(seq 1 600); do
   matches && break
   kill -0 "$launcher" 2>/dev/null || break
+  if refused >"$work/refused"; then
+    echo "== the server refused the launcher's requests:" >&2
+    head -n 5 "$work/refused" >&2
+    exit 1
+  fi
   sleep 0.2
 done
 sleep 2  # the balloon and the final captions

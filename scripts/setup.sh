@@ -13,6 +13,9 @@ packages=(
   nginx bzip2 openssl curl hyperfine
   # real windows: X server, tray host, window inspection, screenshots
   xvfb xauth trayer x11-utils x11-apps xdotool libxext-dev imagemagick
+  # packaging: the launcher bundle, the publisher's .deb and its man page, the
+  # bare Debian root that tests them, uploads to a bucket
+  patchelf dpkg-dev help2man debootstrap rclone
   # fonts for the window's captions
   fontconfig fonts-dejavu-core fonts-liberation fonts-linuxlibertine
 )

@@ -75,6 +75,9 @@ std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& 
       options.criticalPatterns.emplace_back(value());
     } else if (name == "--jobs") {
       options.jobs = ParseJobs(value());
+    } else if (name == "--upload") {
+      options.uploadTarget = value();
+      if (options.uploadTarget.empty()) throw UsageError("--upload needs a REMOTE:PATH");
     } else {
       throw UsageError("unknown option " + std::string(name));
     }
@@ -128,7 +131,16 @@ Options:
                       any folder ("*.dll"); one with "/" matches the path
                       from the top of GAME_DIR ("bin/*.exe", "data/**").
   --jobs N            Compress N files at a time; default: one per processor.
+  --upload REMOTE:PATH
+                      Then copy OUTPUT_DIR to an rclone remote (a bucket),
+                      with the rclone program on PATH and its configuration:
+                      every compressed copy first, files.lst* last, so that
+                      clients never read a list naming copies not yet
+                      there. Copies of files no longer published stay on
+                      the remote. Exit status 1 when a step fails; when the
+                      copies failed, the list was not uploaded.
   -h, --help          Show this text.
+  --version           Show the version.
 
 Exit status: 0 when published; 1 when names were refused (then nothing is
 written) or publishing failed (then clients keep the last complete list);

@@ -16,7 +16,8 @@ struct PublishOptions {
   std::int32_t rev = 1;
   std::string selfName;  // empty: the list has no "self" block
   std::vector<std::string> criticalPatterns;
-  unsigned jobs = 0;  // 0: one per processor
+  unsigned jobs = 0;         // 0: one per processor
+  std::string uploadTarget;  // rclone REMOTE:PATH; empty: no upload
 };
 
 class UsageError : public std::runtime_error {

@@ -4,8 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tarn/Version.h"
 #include "tools/publisher/Options.h"
 #include "tools/publisher/Publisher.h"
+#include "tools/publisher/Upload.h"
 
 namespace {
 
@@ -13,6 +15,13 @@ constexpr std::string_view kProgram = "tarn-publish: ";
 
 int RunPublisher(const std::vector<std::string_view>& args) {
   using namespace tarn::publish;
+  for (const std::string_view arg : args) {
+    if (arg == "--") break;
+    if (arg == "--version") {
+      std::cout << "tarn-publish " << tarn::kVersion << "\n";
+      return 0;
+    }
+  }
   try {
     const auto options = ParseOptions(args);
     if (!options) {
@@ -20,6 +29,10 @@ int RunPublisher(const std::vector<std::string_view>& args) {
       return 0;
     }
     std::cout << FormatSummary(Publish(*options));
+    if (!options->uploadTarget.empty()) {
+      Upload(options->outputDir, options->uploadTarget);
+      std::cout << "Uploaded to " << options->uploadTarget << "\n";
+    }
     return 0;
   } catch (const UsageError& error) {
     std::cerr << kProgram << error.what() << "\nTry 'tarn-publish --help'.\n";
