@@ -36,16 +36,24 @@ bool IsControlCharacter(char c) { return static_cast<unsigned char>(c) < 0x20 ||
 
 using TParsed = std::optional<TScriptLine>;
 
+TScriptLine Reading(TScriptVerb verb, std::string_view name = {}, std::uint32_t count = 0) {
+  TScriptLine parsed;
+  parsed.verb = verb;
+  parsed.name = name;
+  parsed.count = count;
+  return parsed;
+}
+
 TParsed EchoOff(std::string_view args) {
   if (!EqualsIgnoringCase(args, "off")) return std::nullopt;
-  return TScriptLine{.verb = TScriptVerb::EchoOff};
+  return Reading(TScriptVerb::EchoOff);
 }
 
 TParsed TaskKill(std::string_view args) {
   if (!ConsumePrefix(args, "/IM ") || !ConsumeSuffix(args, " /F") || !IsBareName(args)) {
     return std::nullopt;
   }
-  return TScriptLine{.verb = TScriptVerb::TaskKill, .name = args};
+  return Reading(TScriptVerb::TaskKill, args);
 }
 
 TParsed Ping(std::string_view args) {
@@ -53,7 +61,7 @@ TParsed Ping(std::string_view args) {
   std::uint32_t count = 0;
   const auto [end, error] = std::from_chars(args.data(), args.data() + args.size(), count);
   if (error != std::errc() || end != args.data() + args.size() || count == 0) return std::nullopt;
-  return TScriptLine{.verb = TScriptVerb::Ping, .count = count};
+  return Reading(TScriptVerb::Ping, {}, count);
 }
 
 TParsed Delete(std::string_view args) {
@@ -64,11 +72,11 @@ TParsed Delete(std::string_view args) {
   for (char c : args) {
     if (IsControlCharacter(c)) return std::nullopt;
   }
-  return TScriptLine{.verb = TScriptVerb::Delete, .name = args};
+  return Reading(TScriptVerb::Delete, args);
 }
 
 TParsed Rename(std::string_view args) {
-  TScriptLine parsed{.verb = TScriptVerb::Rename};
+  auto parsed = Reading(TScriptVerb::Rename);
   for (auto space = args.find(' '); space != args.npos; space = args.find(' ', space + 1)) {
     const auto from = args.substr(0, space);
     const auto to = args.substr(space + 1);
@@ -80,7 +88,7 @@ TParsed Rename(std::string_view args) {
 
 TParsed Start(std::string_view name) {
   if (!IsBareName(name)) return std::nullopt;
-  return TScriptLine{.verb = TScriptVerb::Start, .name = name};
+  return Reading(TScriptVerb::Start, name);
 }
 
 struct TCommand {
