@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view kKeys[] = {"LauncherTitle", "PatchUrl",    "WebUrl",
                                       "ForumUrl",      "FeaturesUrl", "FacebookUrl",
                                       "TrayIconName",  "StartFile",   "Absent"};
-constexpr std::string_view kDefault = "\x01" "default";
+constexpr std::string_view kDefault =
+    "\x01"
+    "default";
 
 }  // namespace
 
