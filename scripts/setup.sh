@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config clang-format
+  # fuzzing and static checks
+  clang libclang-rt-14-dev libfuzzer-14-dev clang-tidy
   # libraries
   qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev
   # tests and benchmarks

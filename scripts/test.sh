@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite twice: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build. Installs what is missing.
+# AddressSanitizer + UndefinedBehaviorSanitizer build. Then the engine and the
+# publisher alone, without Qt Widgets, under ThreadSanitizer: that build keeps
+# the engine free of the window and its threads free of races (the window's
+# tests stay out of it, as Qt's own code is not built for ThreadSanitizer).
+# Installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,3 +22,5 @@ run_suite() {
 run_suite debug -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANITIZE=ON
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
+  run_suite tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON -DTARN_BUILD_GUI=OFF

@@ -13,7 +13,7 @@ bool IsSafeEntryPath(std::string_view path) {
       continue;
     }
     const std::string_view component = path.substr(componentStart, i - componentStart);
-    if (component.empty() || component == "..") return false;
+    if (component.empty() || component == "." || component == "..") return false;
     componentStart = i + 1;
   }
   return true;

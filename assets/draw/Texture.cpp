@@ -10,7 +10,7 @@ namespace tarn::art {
 namespace {
 
 QRgb Shade(QColor base, double factor, int alpha) {
-  auto s = [&](int v) { return std::clamp(static_cast<int>(v * factor + 0.5), 0, 255); };
+  auto s = [&](int v) { return std::clamp(static_cast<int>(std::lround(v * factor)), 0, 255); };
   const double a = alpha / 255.0;
   return qRgba(static_cast<int>(s(base.red()) * a), static_cast<int>(s(base.green()) * a),
                static_cast<int>(s(base.blue()) * a), alpha);

@@ -1,7 +1,6 @@
 #include "platform/os/CommandInterpreter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
@@ -21,99 +21,38 @@
 namespace tarn {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool ConsumePrefix(std::string_view& text, std::string_view prefix) {
-  if (text.size() < prefix.size() || !EqualsIgnoringCase(text.substr(0, prefix.size()), prefix)) {
-    return false;
-  }
-  text.remove_prefix(prefix.size());
-  return true;
-}
-
-bool ConsumeSuffix(std::string_view& text, std::string_view suffix) {
-  if (text.size() < suffix.size() ||
-      !EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix)) {
-    return false;
-  }
-  text.remove_suffix(suffix.size());
-  return true;
-}
-
-bool IsControlCharacter(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
-
-// A file name in the working directory, nothing that reaches elsewhere.
-bool IsBareName(std::string_view name) {
-  return !name.empty() && IsPlainArgument(name) && name.find_first_of("/\\") == name.npos;
-}
-
 bool Exists(std::string_view name) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(ToNativePath(name), ec));
 }
 
-TLineOutcome EchoOff(std::string_view args) {
-  return EqualsIgnoringCase(args, "off") ? TLineOutcome::Done : TLineOutcome::Refused;
-}
-
-TLineOutcome TaskKill(std::string_view args) {
-  if (!ConsumePrefix(args, "/IM ") || !ConsumeSuffix(args, " /F") || !IsBareName(args)) {
-    return TLineOutcome::Refused;
-  }
+TLineOutcome TaskKill(std::string_view name) {
   // Only the program in the script's own folder: a launcher of the same name
   // serving another game elsewhere is not this script's business.
-  return KillProcessesRunning(std::filesystem::current_path() / ToNativePath(args)) > 0
+  return KillProcessesRunning(std::filesystem::current_path() / ToNativePath(name)) > 0
              ? TLineOutcome::Done
              : TLineOutcome::Failed;
 }
 
-TLineOutcome Ping(std::string_view args) {
-  if (!ConsumePrefix(args, "127.0.0.1 -n ") || !ConsumeSuffix(args, " > nul")) {
-    return TLineOutcome::Refused;
-  }
-  std::uint32_t count = 0;
-  const auto [end, error] = std::from_chars(args.data(), args.data() + args.size(), count);
-  if (error != std::errc() || end != args.data() + args.size() || count == 0) {
-    return TLineOutcome::Refused;
-  }
+TLineOutcome Ping(std::uint32_t count) {
   // The echo requests go out a second apart: only the pause matters here.
   std::this_thread::sleep_for(std::chrono::seconds(count - 1));
   return TLineOutcome::Done;
 }
 
-TLineOutcome Delete(std::string_view args) {
-  if (!ConsumePrefix(args, "\"") || !ConsumeSuffix(args, "\"") || args.empty() ||
-      args.find('"') != args.npos) {
-    return TLineOutcome::Refused;
-  }
-  for (char c : args) {
-    if (IsControlCharacter(c)) return TLineOutcome::Refused;
-  }
-  return DeleteFile(args) ? TLineOutcome::Done : TLineOutcome::Failed;
+TLineOutcome Delete(std::string_view path) {
+  return DeleteFile(path) ? TLineOutcome::Done : TLineOutcome::Failed;
 }
 
-TLineOutcome Rename(std::string_view args) {
-  // Names may hold spaces, so the split is where the first part names an
-  // existing file; a line that allows more than one such reading is refused.
-  bool shapeFits = false;
+TLineOutcome Rename(const std::vector<std::pair<std::string_view, std::string_view>>& readings) {
+  // The reading is the one whose source exists; a line that allows more than
+  // one such reading is refused.
   std::optional<std::pair<std::string_view, std::string_view>> names;
-  for (auto space = args.find(' '); space != args.npos; space = args.find(' ', space + 1)) {
-    const auto from = args.substr(0, space);
-    const auto to = args.substr(space + 1);
-    if (!IsBareName(from) || !IsBareName(to)) continue;
-    shapeFits = true;
-    if (!Exists(from)) continue;
+  for (const auto& reading : readings) {
+    if (!Exists(reading.first)) continue;
     if (names) return TLineOutcome::Refused;
-    names.emplace(from, to);
+    names = reading;
   }
-  if (!shapeFits) return TLineOutcome::Refused;
   // Like the interpreter it stands in for, rename never replaces a file.
   if (!names || Exists(names->second)) return TLineOutcome::Failed;
   std::error_code ec;
@@ -122,7 +61,6 @@ TLineOutcome Rename(std::string_view args) {
 }
 
 TLineOutcome Start(std::string_view name) {
-  if (!IsBareName(name)) return TLineOutcome::Refused;
   try {
     StartProgram(std::filesystem::path(".") / ToNativePath(name));
     return TLineOutcome::Done;
@@ -130,16 +68,6 @@ TLineOutcome Start(std::string_view name) {
     return TLineOutcome::Failed;
   }
 }
-
-struct TCommand {
-  std::string_view keyword;
-  TLineOutcome (*run)(std::string_view args);
-};
-
-constexpr TCommand kCommands[] = {
-    {"@echo", EchoOff}, {"taskkill", TaskKill}, {"ping", Ping},
-    {"del", Delete},    {"rename", Rename},     {"start", Start},
-};
 
 std::string_view WithoutLineEnd(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
@@ -153,22 +81,22 @@ void Report(std::size_t lineNumber, std::string_view line, TLineOutcome outcome)
 
 }  // namespace
 
-bool IsPlainArgument(std::string_view text) {
-  for (char c : text) {
-    if (IsControlCharacter(c) || std::string_view("&|<>^%\"()").find(c) != std::string_view::npos) {
-      return false;
-    }
-  }
-  return true;
-}
-
 TLineOutcome RunScriptLine(std::string_view line) {
-  const auto space = line.find(' ');
-  if (space == line.npos) return TLineOutcome::Refused;
-  for (const auto& command : kCommands) {
-    if (EqualsIgnoringCase(line.substr(0, space), command.keyword)) {
-      return command.run(line.substr(space + 1));
-    }
+  const auto parsed = ParseScriptLine(line);
+  if (!parsed) return TLineOutcome::Refused;
+  switch (parsed->verb) {
+    case TScriptVerb::EchoOff:
+      return TLineOutcome::Done;
+    case TScriptVerb::TaskKill:
+      return TaskKill(parsed->name);
+    case TScriptVerb::Ping:
+      return Ping(parsed->count);
+    case TScriptVerb::Delete:
+      return Delete(parsed->name);
+    case TScriptVerb::Rename:
+      return Rename(parsed->renames);
+    case TScriptVerb::Start:
+      return Start(parsed->name);
   }
   return TLineOutcome::Refused;
 }

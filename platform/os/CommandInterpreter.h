@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/os/ScriptLine.h"
+
 namespace tarn {
 
 // argv[0] of a process started to interpret a script.
@@ -30,10 +32,6 @@ TLineOutcome RunScriptLine(std::string_view line);
 // Runs every line in order, whatever became of the one before (lines end in
 // CR LF or LF; blank lines are skipped). True when every line was done.
 bool RunScript(const std::filesystem::path& script);
-
-// Free of control characters and of every character that the Windows command
-// interpreter treats specially: & | < > ^ % " ( )
-bool IsPlainArgument(std::string_view text);
 
 // Every program's main() asks this first and, when it holds, returns
 // CommandInterpreterMain() at once.

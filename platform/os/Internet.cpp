@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/os/CurlEngine.h"
+#include "platform/os/HttpHeaders.h"
 
 namespace tarn {
 namespace {
@@ -26,13 +26,6 @@ constexpr long kMaxRedirects = 30;
 
 std::atomic<long long> gConnectMs{TInternetTimeouts{}.connect.count()};
 std::atomic<long long> gIdleMs{TInternetTimeouts{}.idle.count()};
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                    [](unsigned char a, unsigned char b) {
-                                                      return std::tolower(a) == std::tolower(b);
-                                                    });
-}
 
 }  // namespace
 
@@ -200,17 +193,21 @@ std::size_t TInternetUrl::Transfer::OnHeader(char* data, std::size_t, std::size_
                                              void* self) {
   auto& transfer = *static_cast<Transfer*>(self);
   ++transfer.activity_;
-  const std::string_view line(data, size);
-  if (StartsWithNoCase(line, "HTTP/")) {
-    transfer.redirectAnnounced_ = false;
-  } else if (StartsWithNoCase(line, "Location:")) {
-    transfer.redirectAnnounced_ = true;
-  } else if (line == "\r\n" || line == "\n") {
-    long status = 0;
-    curl_easy_getinfo(transfer.engine_->Easy(), CURLINFO_RESPONSE_CODE, &status);
-    const bool interim = status >= 100 && status < 200;
-    const bool followed = status >= 300 && status < 400 && transfer.redirectAnnounced_;
-    if (!interim && !followed) transfer.headerDone_ = true;
+  switch (ClassifyHeaderLine(std::string_view(data, size))) {
+    case THeaderLine::StatusLine:
+      transfer.redirectAnnounced_ = false;
+      break;
+    case THeaderLine::Location:
+      transfer.redirectAnnounced_ = true;
+      break;
+    case THeaderLine::End: {
+      long status = 0;
+      curl_easy_getinfo(transfer.engine_->Easy(), CURLINFO_RESPONSE_CODE, &status);
+      if (IsFinalResponse(status, transfer.redirectAnnounced_)) transfer.headerDone_ = true;
+      break;
+    }
+    case THeaderLine::Other:
+      break;
   }
   return size;
 }

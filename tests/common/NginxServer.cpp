@@ -118,6 +118,7 @@ bool NginxServer::TryStart(const std::filesystem::path& root) {
   const std::string config = prefix + "nginx.conf";
   std::vector<std::string> args = {program, "-e", errorLog, "-p", prefix, "-c", config};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const pid_t parent = ::getpid();

@@ -21,7 +21,7 @@ void PatchSet::Put(std::string_view path, std::string_view content) {
 std::string PatchSet::Add(std::string_view block, std::string_view path, std::string_view content) {
   const std::string compressed = Bzip2Compress(content);
   WriteFile(root_ / (ReplaceAll(path, "\\", "/") + ".bz2"), compressed);
-  const std::string line =
+  std::string line =
       std::string(path) + "|" + Md5Hex(content) + "|" + std::to_string(compressed.size());
   auto& lines = block == "self" ? self_ : block == "files_critical" ? critical_ : normal_;
   lines.push_back(line);

@@ -140,6 +140,7 @@ std::vector<XRect> XWindows::BoundingShape(XWindowId window) {
   int count = 0, ordering = 0;
   XRectangle* rectangles = XShapeGetRectangles(display_, window, ShapeBounding, &count, &ordering);
   std::vector<XRect> shape;
+  shape.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     shape.push_back({rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height});
   }

@@ -9,7 +9,7 @@
 // What the X server knows about the windows on a display, asked directly,
 // for tests of real windows. Kept apart so that Xlib's macros reach no test.
 
-struct _XDisplay;
+struct _XDisplay;  // NOLINT(bugprone-reserved-identifier): the name Xlib gives it
 
 namespace tarn::test {
 

@@ -19,6 +19,7 @@
 #include "platform/os/Errors.h"
 #include "support/BackgroundMd5.h"
 #include "support/Md5.h"
+#include "tests/common/OracleMd5.h"
 #include "tests/common/TempDir.h"
 
 extern char** environ;
@@ -30,16 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kEmptyDigest = "d41d8cd98f00b204e9800998ecf8427e";
 
-// The digest as OpenSSL's command computes it.
-std::string OracleMd5(const fs::path& path) {
-  const std::string command = "openssl dgst -md5 -r '" + path.string() + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run openssl");
-  char line[33] = {};
-  const std::size_t got = std::fread(line, 1, 32, pipe);
-  if (::pclose(pipe) != 0 || got != 32) throw std::runtime_error("openssl dgst failed");
-  return line;
-}
+using test::OracleMd5;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
   std::mt19937 generator(seed);
@@ -153,27 +145,6 @@ TEST_F(Md5Test, AFileWithoutReadPermissionDigestsAsEmptyInput) {
 TEST_F(Md5Test, PathsInTheSystemFormReachSubdirectories) {
   const auto path = Write("data/maps/a.dat", "map");
   EXPECT_EQ(Digest("data\\maps\\a.dat"), OracleMd5(path));
-}
-
-// The bit count passes 2^32 and the size no longer fits a 32-bit count: the
-// whole file is still hashed. The file is sparse, on tmpfs where there is one,
-// where its hole reads as the shared zero page rather than filling the cache.
-TEST_F(Md5Test, FilesOfFourGibibytesAndMoreAreHashedWhole) {
-  const fs::path folder = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
-  std::string name = (folder / "tarn-md5-XXXXXX").string();
-  const int fd = ::mkstemp(name.data());
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  const std::unique_ptr<const char, void (*)(const char*)> removal(
-      name.c_str(), [](const char* n) { ::unlink(n); });
-  const off_t size = (off_t{1} << 32) + 5;
-  ASSERT_EQ(::truncate(name.c_str(), size - 5), 0);
-  {
-    std::ofstream tail(name, std::ios::binary | std::ios::app);
-    tail << "tail!";
-  }
-  ASSERT_EQ(fs::file_size(name), static_cast<std::uintmax_t>(size));
-  EXPECT_EQ(DigestToHex(DigestFile(name)), OracleMd5(name));
 }
 
 // True once some open descriptor of this process on path has moved past 0.

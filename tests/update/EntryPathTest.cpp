@@ -16,7 +16,7 @@ TEST(EntryPath, KeepsOrdinaryRelativePaths) {
 TEST(EntryPath, RefusesWhatCouldLeaveTheGameDirectory) {
   for (const char* path :
        {"", "\\etc\\passwd", "/etc/passwd", "..\\x", "a\\..\\..\\x", "a/../../x", "a\\..", "C:\\x",
-        "c:x", "a\\\\b", "a\\", "a//b", "a\tb", "a\nb", "a\x7f"}) {
+        "c:x", "a\\\\b", "a\\", "a//b", "a\tb", "a\nb", "a\x7f", ".", "a\\.", ".\\a"}) {
     EXPECT_FALSE(IsSafeEntryPath(path)) << path;
   }
 }

@@ -18,7 +18,7 @@ fs::path CheckedOutputRoot(const PublishOptions& options) {
   if (error || !fs::is_directory(game)) {
     throw PublishError("the game directory " + options.gameDir.string() + " is not a directory");
   }
-  const fs::path output = fs::weakly_canonical(fs::absolute(options.outputDir));
+  fs::path output = fs::weakly_canonical(fs::absolute(options.outputDir));
   if (IsWithin(output, game)) {
     throw PublishError("the output directory " + options.outputDir.string() +
                        " must not lie inside the game directory");
