@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ cmake ninja-build pkg-config clang-format
   # libraries
-  qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev
+  qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx bzip2 openssl curl hyperfine
