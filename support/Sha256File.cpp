@@ -1,7 +1,6 @@
 #include "support/Sha256File.h"
 
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,35 +60,31 @@ void ReadWholeFile(std::string_view path, Consume&& consume) {
   }
 }
 
-class Sha256 {
- public:
-  Sha256() {
-    if (sodium_init() < 0) throw Exception("The cryptography library cannot start");
-    crypto_hash_sha256_init(&state_);
-  }
-  void Update(const std::uint8_t* data, std::size_t size) {
-    crypto_hash_sha256_update(&state_, data, size);
-  }
-  Sha256Digest Final() {
-    Sha256Digest digest;
-    crypto_hash_sha256_final(&state_, digest.data());
-    return digest;
-  }
-
- private:
-  crypto_hash_sha256_state state_;
-};
-
 }  // namespace
 
+Sha256Hasher::Sha256Hasher() {
+  if (sodium_init() < 0) throw Exception("The cryptography library cannot start");
+  crypto_hash_sha256_init(&state_);
+}
+
+void Sha256Hasher::Update(const void* data, std::size_t size) {
+  crypto_hash_sha256_update(&state_, static_cast<const unsigned char*>(data), size);
+}
+
+Sha256Digest Sha256Hasher::Final() {
+  Sha256Digest digest;
+  crypto_hash_sha256_final(&state_, digest.data());
+  return digest;
+}
+
 Sha256Digest Sha256File(std::string_view path) {
-  Sha256 sha;
+  Sha256Hasher sha;
   ReadWholeFile(path, [&](const std::uint8_t* data, std::size_t size) { sha.Update(data, size); });
   return sha.Final();
 }
 
 FileDigests DigestFileMd5Sha256(std::string_view path) {
-  Sha256 sha;
+  Sha256Hasher sha;
   MD5Context md5;
   MD5Init(md5);
   ReadWholeFile(path, [&](const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sodium.h>
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +13,17 @@
 namespace tarn {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// SHA-256 over data given piece by piece.
+class Sha256Hasher {
+ public:
+  Sha256Hasher();
+  void Update(const void* data, std::size_t size);
+  Sha256Digest Final();
+
+ private:
+  crypto_hash_sha256_state state_;
+};
 
 // The SHA-256 of a file's whole content, read in large chunks. Follows
 // DigestFile: a path that cannot be opened as a regular file gives the digest
