@@ -9,7 +9,7 @@ packages=(
   # fuzzing and static checks
   clang libclang-rt-14-dev libfuzzer-14-dev clang-tidy
   # libraries
-  qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev
+  qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx bzip2 openssl curl hyperfine

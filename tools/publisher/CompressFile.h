@@ -9,11 +9,12 @@ namespace tarn::publish {
 
 struct CompressedCopy {
   std::string digest;  // of the content read, as the list writes it
+  std::string sha256;  // the same, lowercase hexadecimal
   std::uint64_t compressedSize = 0;
 };
 
 // Compresses source into target as one bzip2 stream and digests the same
-// bytes on the way, so that digest and copy always agree. onRead hears of
+// bytes on the way, so that digests and copy always agree. onRead hears of
 // every piece read.
 CompressedCopy CompressFile(const std::filesystem::path& source,
                             const std::filesystem::path& target,

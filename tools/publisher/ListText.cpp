@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "update/SignedListContent.h"
+
 namespace tarn::publish {
 namespace {
 
@@ -22,16 +24,29 @@ void AppendBlock(std::string& text, std::string_view name, const std::vector<Lis
   AppendLine(text, "[/" + std::string(name) + "]");
 }
 
+void AppendSha256Block(std::string& text, const ListContent& list) {
+  AppendLine(text, "[" + std::string(kSha256Block) + "]");
+  const auto append = [&](const ListEntry& entry) {
+    AppendLine(text, entry.path + "|" + entry.sha256);
+  };
+  if (list.self) append(*list.self);
+  for (const auto& entry : list.critical) append(entry);
+  for (const auto& entry : list.normal) append(entry);
+  AppendLine(text, "[/" + std::string(kSha256Block) + "]");
+}
+
 }  // namespace
 
 std::string FormatList(const ListContent& list) {
   std::string text;
   AppendLine(text, "[settings]");
   AppendLine(text, "Rev|" + std::to_string(list.rev));
+  if (list.serial) AppendLine(text, std::string(kSerialKey) + "|" + std::to_string(*list.serial));
   AppendLine(text, "[/settings]");
   if (list.self) AppendBlock(text, "self", {*list.self});
   AppendBlock(text, "files_critical", list.critical);
   AppendBlock(text, "files_normal", list.normal);
+  if (list.serial) AppendSha256Block(text, list);
   return text;
 }
 

@@ -12,10 +12,14 @@ struct ListEntry {
   std::string path;  // "\" between levels
   std::string digest;
   std::uint64_t compressedSize = 0;
+  std::string sha256;  // written in signed lists only
 };
 
 struct ListContent {
   std::int32_t rev = 0;
+  // Signed lists only: with it come the key Serial and the block
+  // files_sha256, which launchers that do not check signatures skip.
+  std::optional<std::uint64_t> serial;
   std::optional<ListEntry> self;
   std::vector<ListEntry> critical;
   std::vector<ListEntry> normal;

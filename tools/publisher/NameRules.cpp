@@ -25,7 +25,9 @@ std::string NameProblem(std::string_view name, bool topLevel) {
   if (!topLevel) return {};
   // The launcher trims every list line, so the space would be lost.
   if (name.starts_with(' ')) return "starts with a space, which the launcher trims away";
-  if (name == kListName || name == kCompressedListName) return "the patch list has this name";
+  if (name == kListName || name == kCompressedListName || name == kSignatureName) {
+    return "the patch list has this name";
+  }
   if (name.starts_with(kReservedPrefix)) return "the name is kept for the publisher's own files";
   return {};
 }

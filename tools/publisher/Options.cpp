@@ -78,6 +78,9 @@ std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& 
     } else if (name == "--upload") {
       options.uploadTarget = value();
       if (options.uploadTarget.empty()) throw UsageError("--upload needs a REMOTE:PATH");
+    } else if (name == "--sign") {
+      options.signingKey = value();
+      if (options.signingKey.empty()) throw UsageError("--sign needs a key file");
     } else {
       throw UsageError("unknown option " + std::string(name));
     }
@@ -88,8 +91,17 @@ std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& 
   return options;
 }
 
+std::optional<std::filesystem::path> ParseKeygen(const std::vector<std::string_view>& args) {
+  if (args.empty() || args[0] != "keygen") return std::nullopt;
+  if (args.size() != 2 || args[1].empty() || args[1].starts_with("-")) {
+    throw UsageError("keygen takes one argument: the key file to create");
+  }
+  return std::filesystem::path(args[1]);
+}
+
 std::string HelpText() {
   return R"(Usage: tarn-publish [OPTIONS] GAME_DIR OUTPUT_DIR
+       tarn-publish keygen KEYFILE
 
 Writes into OUTPUT_DIR what a patch server serves for the game in GAME_DIR:
 every file of the game compressed on its own as PATH.bz2 (one bzip2 stream,
@@ -105,8 +117,9 @@ names copies not yet there. OUTPUT_DIR keeps a state file,
 
 Names the launcher cannot take are refused, each with its reason, and then
 nothing is written: names holding "|", "\", ":" or a control character, a
-name at the top starting with a space, the names files.lst and
-files.lst.bz2 at the top, and names at the top starting with .tarn-publish.
+name at the top starting with a space, the names files.lst, files.lst.bz2
+and files.lst.sig at the top, and names at the top starting with
+.tarn-publish.
 Symbolic links are published as what they lead to, and refused when they
 lead outside GAME_DIR. OUTPUT_DIR must not lie inside GAME_DIR, nor GAME_DIR
 inside OUTPUT_DIR.
@@ -139,8 +152,22 @@ Options:
                       there. Copies of files no longer published stay on
                       the remote. Exit status 1 when a step fails; when the
                       copies failed, the list was not uploaded.
+  --sign KEYFILE      Sign the list with the key in KEYFILE: files.lst.sig,
+                      the Ed25519 signature of files.lst, goes up before the
+                      list, and the list gains a Serial that grows with every
+                      publish and the SHA-256 of every file. Launchers whose
+                      options.ini holds the matching PublicKey refuse any
+                      list without a valid signature, or older than one they
+                      accepted. Once a publish into OUTPUT_DIR was signed,
+                      publishing there without --sign is refused.
   -h, --help          Show this text.
   --version           Show the version.
+
+keygen KEYFILE writes a new signing key into KEYFILE (mode 0600; an existing
+file is never overwritten) and prints the line that launchers need in the
+[main] section of options.ini, PublicKey=<the public key in base64>. Keep
+KEYFILE offline, off the patch server, and backed up. (A game directory
+called keygen is given as ./keygen.)
 
 Exit status: 0 when published; 1 when names were refused (then nothing is
 written) or publishing failed (then clients keep the last complete list);
@@ -149,6 +176,8 @@ written) or publishing failed (then clients keep the last complete list);
 Example:
   tarn-publish --rev 12 --self TarnUpdater --critical 'bin/*.exe' \
       --critical '*.dll' ~/games/tarn /srv/www/patch
+  tarn-publish keygen ~/keys/tarn.key
+  tarn-publish --sign ~/keys/tarn.key --rev 13 ~/games/tarn /srv/www/patch
 )";
 }
 

@@ -16,8 +16,9 @@ struct PublishOptions {
   std::int32_t rev = 1;
   std::string selfName;  // empty: the list has no "self" block
   std::vector<std::string> criticalPatterns;
-  unsigned jobs = 0;         // 0: one per processor
-  std::string uploadTarget;  // rclone REMOTE:PATH; empty: no upload
+  unsigned jobs = 0;                 // 0: one per processor
+  std::string uploadTarget;          // rclone REMOTE:PATH; empty: no upload
+  std::filesystem::path signingKey;  // empty: the list is not signed
 };
 
 class UsageError : public std::runtime_error {
@@ -28,6 +29,10 @@ class UsageError : public std::runtime_error {
 // The command line without the program name; nothing when help was asked
 // for. Raises UsageError for anything it cannot take.
 std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& args);
+
+// "keygen KEYFILE": the key file to create. Nothing when args is no keygen
+// command; UsageError when it is one but malformed.
+std::optional<std::filesystem::path> ParseKeygen(const std::vector<std::string_view>& args);
 
 std::string HelpText();
 

@@ -63,6 +63,7 @@ void CheckSelf(const PublishOptions& options, const GameTree& tree,
 // since and the copy is still there, whole.
 bool CopyStillRight(const PlannedFile& file) {
   if (!file.previous || file.previous->stamp != file.game.stamp) return false;
+  if (file.previous->sha256.empty()) return false;
   std::error_code error;
   const auto size = fs::file_size(file.copy, error);
   return !error && size == file.previous->compressedSize;
@@ -79,7 +80,9 @@ PublishPlan MakePlan(const PublishOptions& options) {
 
   const std::vector<FilePattern> critical(options.criticalPatterns.begin(),
                                           options.criticalPatterns.end());
-  plan.previous = LoadState(plan.outputRoot / kStateName);
+  SavedState saved = LoadState(plan.outputRoot / kStateName);
+  plan.previous = std::move(saved.files);
+  plan.lastSerial = saved.serial;
   for (GameFile& game : tree.files) {
     PlannedFile file;
     file.block = BlockOf(game, options, critical);

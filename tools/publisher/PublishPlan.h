@@ -24,6 +24,7 @@ struct PublishPlan {
   std::filesystem::path outputRoot;  // absolute
   std::vector<PlannedFile> files;    // by entry path
   PublishState previous;             // what the last publish there wrote
+  std::uint64_t lastSerial = 0;      // the last publish's serial there
 };
 
 // Everything publishing will do, found without writing anything. Raises

@@ -13,6 +13,7 @@ namespace tarn::publish {
 struct PublishedFile {
   FileStamp stamp;  // of the game file when it was read
   std::string digest;
+  std::string sha256;  // empty when an older publisher wrote the state
   std::uint64_t compressedSize = 0;
 
   bool operator==(const PublishedFile&) const = default;
@@ -21,9 +22,14 @@ struct PublishedFile {
 // By entry path ("\" between levels).
 using PublishState = std::map<std::string, PublishedFile>;
 
+struct SavedState {
+  PublishState files;
+  std::uint64_t serial = 0;  // of the last publish; 0 before the first
+};
+
 // Empty when the file is missing or not in the expected form: then every
 // file is compressed again, which costs time but never correctness.
-PublishState LoadState(const std::filesystem::path& file);
-std::string FormatState(const PublishState& state);
+SavedState LoadState(const std::filesystem::path& file);
+std::string FormatState(const PublishState& files, std::uint64_t serial);
 
 }  // namespace tarn::publish

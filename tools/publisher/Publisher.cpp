@@ -1,6 +1,7 @@
 #include "tools/publisher/Publisher.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <numeric>
@@ -13,6 +14,7 @@
 #include "tools/publisher/ProgressBar.h"
 #include "tools/publisher/PublishPlan.h"
 #include "tools/publisher/ReservedNames.h"
+#include "tools/publisher/SigningKey.h"
 #include "tools/publisher/Staging.h"
 #include "update/EntryPath.h"
 
@@ -26,11 +28,37 @@ constexpr std::uint64_t kLargestListedSize = std::numeric_limits<std::int32_t>::
 
 std::string StagedCopyName(std::size_t index) { return std::to_string(index) + ".bz2"; }
 
+// Higher than the last one. A signed list's serial is also never below the
+// clock's seconds, so that a lost state file or a fresh output directory
+// cannot take launchers back below what they accepted; an unsigned publish
+// keeps its output the same for the same tree.
+std::uint64_t NextSerial(std::uint64_t last, bool signing) {
+  if (!signing) return last + 1;
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  return std::max<std::uint64_t>(
+      last + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(now.count(), 0)));
+}
+
+// Launchers with a PublicKey would refuse every list from now on.
+void RefuseToDropSignature(const PublishOptions& options, const PublishPlan& plan) {
+  if (!options.signingKey.empty() || !fs::exists(plan.outputRoot / kSignatureName)) return;
+  throw PublishError("the last publish into " + options.outputDir.string() +
+                     " was signed: give --sign KEYFILE, as launchers with a PublicKey refuse "
+                     "an unsigned list; to stop signing, delete " +
+                     (options.outputDir / kSignatureName).string() + " first");
+}
+
 class Publisher {
  public:
-  Publisher(const PublishOptions& options, PublishPlan plan)
-      : options_(options), plan_(std::move(plan)), staging_(plan_.outputRoot) {
+  Publisher(const PublishOptions& options, PublishPlan plan, std::optional<SigningKey> key)
+      : options_(options),
+        plan_(std::move(plan)),
+        key_(std::move(key)),
+        staging_(plan_.outputRoot) {
     summary_.rev = options.rev;
+    summary_.serial = NextSerial(plan_.lastSerial, key_.has_value());
+    if (key_) summary_.publicKey = FormatPublicKey(key_->PublicKey());
   }
 
   PublishSummary Run() && {
@@ -77,7 +105,7 @@ class Publisher {
                            " bytes, more than the launcher can take (" +
                            std::to_string(kLargestListedSize) + ")");
       }
-      results_[i] = PublishedFile{file.game.stamp, copy.digest, copy.compressedSize};
+      results_[i] = PublishedFile{file.game.stamp, copy.digest, copy.sha256, copy.compressedSize};
       progress.AddFile();
     });
     summary_.filesCompressed = order.size();
@@ -123,27 +151,38 @@ class Publisher {
   }
 
   void WriteState(const PublishState& state) const {
-    Install(staging_.Stage(kStateName, FormatState(state)), plan_.outputRoot / kStateName);
+    Install(staging_.Stage(kStateName, FormatState(state, summary_.serial)),
+            plan_.outputRoot / kStateName);
   }
 
-  // files.lst first: a client reads only the compressed one, which thus
-  // comes last of all.
+  // All staged first, then renamed one right after the other: the
+  // signature before the list it signs, files.lst before the compressed one
+  // that clients read, which thus comes last of all.
   void InstallList() const {
     const std::string text = FormatList(ListOf());
-    Install(staging_.Stage(kListName, text), plan_.outputRoot / kListName);
-    const fs::path staged = staging_.PathFor(kCompressedListName);
-    Bzip2Writer compressed(staged);
+    const fs::path stagedList = staging_.Stage(kListName, text);
+    const fs::path stagedCompressed = staging_.PathFor(kCompressedListName);
+    Bzip2Writer compressed(stagedCompressed);
     compressed.Write(text);
     compressed.Finish();
-    Install(staged, plan_.outputRoot / kCompressedListName);
+    if (key_) {
+      const ListSignature signature = key_->Sign(text);
+      const std::string_view bytes(reinterpret_cast<const char*>(signature.data()),
+                                   signature.size());
+      Install(staging_.Stage(kSignatureName, bytes), plan_.outputRoot / kSignatureName);
+    }
+    Install(stagedList, plan_.outputRoot / kListName);
+    Install(stagedCompressed, plan_.outputRoot / kCompressedListName);
   }
 
   ListContent ListOf() const {
     ListContent list;
     list.rev = options_.rev;
+    if (key_) list.serial = summary_.serial;
     for (std::size_t i = 0; i < plan_.files.size(); ++i) {
       const PlannedFile& file = plan_.files[i];
-      ListEntry entry{file.game.entryPath, results_[i].digest, results_[i].compressedSize};
+      ListEntry entry{file.game.entryPath, results_[i].digest, results_[i].compressedSize,
+                      results_[i].sha256};
       switch (file.block) {
         case Block::kSelf:
           list.self = std::move(entry);
@@ -184,6 +223,7 @@ class Publisher {
 
   const PublishOptions& options_;
   PublishPlan plan_;
+  std::optional<SigningKey> key_;
   Staging staging_;
   std::vector<PublishedFile> results_;  // by index of plan_.files
   PublishSummary summary_;
@@ -202,7 +242,12 @@ std::string Files(std::size_t count) {
 }  // namespace
 
 PublishSummary Publish(const PublishOptions& options) {
-  return Publisher(options, MakePlan(options)).Run();
+  // A key that cannot be used stops the publish before anything is written.
+  std::optional<SigningKey> key;
+  if (!options.signingKey.empty()) key = SigningKey::Load(options.signingKey);
+  PublishPlan plan = MakePlan(options);
+  RefuseToDropSignature(options, plan);
+  return Publisher(options, std::move(plan), std::move(key)).Run();
 }
 
 std::string FormatSummary(const PublishSummary& s) {
@@ -210,7 +255,10 @@ std::string FormatSummary(const PublishSummary& s) {
          " compressed), Rev " + std::to_string(s.rev) + "\n" + "added " + std::to_string(s.added) +
          ", changed " + std::to_string(s.changed) + ", removed " + std::to_string(s.removed) +
          ", unchanged " + std::to_string(s.unchanged) + "; compressed " + Files(s.filesCompressed) +
-         " (" + MiB(s.bytesCompressed) + ")\n";
+         " (" + MiB(s.bytesCompressed) + ")\n" +
+         (s.publicKey.empty() ? std::string()
+                              : "signed, Serial " + std::to_string(s.serial) +
+                                    ", for launchers with PublicKey=" + s.publicKey + "\n");
 }
 
 }  // namespace tarn::publish

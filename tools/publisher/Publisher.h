@@ -20,11 +20,13 @@ struct PublishSummary {
   std::size_t unchanged = 0;
   std::size_t filesCompressed = 0;  // this time; the others were kept
   std::uint64_t bytesCompressed = 0;
+  std::uint64_t serial = 0;
+  std::string publicKey;  // in options.ini's form; empty when not signed
 };
 
-// Brings options.outputDir up to date with options.gameDir. Raises
-// RefusedNames before anything is written, PublishError or
-// std::system_error when publishing fails.
+// Brings options.outputDir up to date with options.gameDir, signing the list
+// when options.signingKey is given. Raises RefusedNames before anything is
+// written, PublishError or std::system_error when publishing fails.
 PublishSummary Publish(const PublishOptions& options);
 
 std::string FormatSummary(const PublishSummary& summary);

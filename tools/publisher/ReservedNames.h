@@ -7,6 +7,7 @@ namespace tarn::publish {
 // What the output directory holds beside the compressed game files.
 inline constexpr std::string_view kListName = "files.lst";
 inline constexpr std::string_view kCompressedListName = "files.lst.bz2";
+inline constexpr std::string_view kSignatureName = "files.lst.sig";
 inline constexpr std::string_view kCompressedSuffix = ".bz2";
 // The publisher's own files start with this; no game file at the top may.
 inline constexpr std::string_view kReservedPrefix = ".tarn-publish";

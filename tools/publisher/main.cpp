@@ -8,6 +8,7 @@
 #include "tools/publisher/Options.h"
 #include "tools/publisher/Publisher.h"
 #include "tools/publisher/Upload.h"
+#include "tools/publisher/SigningKey.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ int RunPublisher(const std::vector<std::string_view>& args) {
     }
   }
   try {
+    if (const auto keyFile = ParseKeygen(args)) {
+      const SigningKey key = SigningKey::Generate(*keyFile);
+      std::cerr << kProgram << "wrote the signing key to " << keyFile->string()
+                << "; keep it offline and backed up, never on the patch server.\n"
+                << kProgram << "put this line in the [main] section of every launcher's "
+                << "options.ini:\n";
+      std::cout << "PublicKey=" << tarn::FormatPublicKey(key.PublicKey()) << "\n";
+      return 0;
+    }
     const auto options = ParseOptions(args);
     if (!options) {
       std::cout << HelpText();
