@@ -27,6 +27,7 @@ bool LoadSettings() {
     settings.push_back(ini.ReadString("main", key, ""));
   }
   settings.push_back(ini.ReadString("main", "StartFile", kDefaultStartFile));
+  settings.push_back(ini.ReadString("main", "PublicKey", ""));
   return true;
 }
 

@@ -6,7 +6,7 @@
 
 namespace tarn {
 
-// The nine configuration strings, stored by slot number in this order.
+// The configuration strings, stored by slot number in this order.
 // Filled once on the window thread before any worker exists, read-only after.
 using TLauncherSettings = std::vector<std::string>;
 
@@ -20,6 +20,7 @@ enum class SettingSlot : std::size_t {
   FacebookUrl,
   TrayIconName,
   StartFile,  // "system\tarn.exe" when absent
+  PublicKey,  // the key patch lists must be signed with; empty: lists are not verified
 };
 
 // The slot's value; empty when the settings hold no such slot.

@@ -222,6 +222,7 @@ bool TFMain::StartUpdateRun(bool forceFullCheck) {
   worker->BaseUrl = Setting(SettingSlot::PatchUrl);
   worker->ForceFullCheck = forceFullCheck;
   worker->StartedByUpdateScript = StartedByUpdateScript;
+  worker->PublicKey = tarn::Setting(SettingSlot::PublicKey);
   return GFilesThread::Start(std::move(worker));
 }
 

@@ -67,7 +67,7 @@ GFilesThread::EntryResult GFilesThread::InstallEntry(const PatchEntry& entry) {
     StatusText = "Extracting..";
     DetailText = entry.Path;
     SetStatus();
-    ExtractFile(local + ".bz2", local, ContentCheck{entry.Digest});
+    ExtractFile(local + ".bz2", local, ContentCheck{entry.Digest, entry.Sha256, 0});
     LogLine("installed " + entry.Path);
     return {Status::Installed, {}};
   } catch (const EInOutError& error) {

@@ -5,7 +5,7 @@
 
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
-#include "support/BackgroundMd5.h"
+#include "support/BackgroundDigests.h"
 #include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
 #include "update/OutputGuard.h"
@@ -39,13 +39,14 @@ class TConsumedSource {
 
 // Copies and digests in one pass, so the check costs no second read; the
 // digest runs beside the unpacking, which keeps one core busy by itself.
-std::string CopyAll(TStream& from, TStream& to, std::uint64_t maxSize) {
+TBackgroundDigests::Hex CopyAll(TStream& from, TStream& to, std::uint64_t maxSize,
+                                bool withSha256) {
   std::vector<char> buffer(kCopyBufferSize);
-  TBackgroundMd5 digest;
+  TBackgroundDigests digest(withSha256);
   TOutputGuard guard(to, maxSize);
   for (;;) {
     const std::size_t got = from.Read(buffer.data(), buffer.size());
-    if (got == 0) return digest.FinishHex();
+    if (got == 0) return digest.Finish();
     guard.Wrote(got);
     digest.Add(buffer.data(), got);
     to.WriteBuffer(buffer.data(), got);
@@ -63,23 +64,27 @@ void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string&
                                const ContentCheck& expected) {
   TConsumedSource source(sourcePath);
   TReplacementFile destination(destPath);
-  const std::string md5 = DecompressStream(source.Stream(), destination.Stream(), expected.MaxSize);
-  if (!expected.Md5.empty() && !SameDigest(md5, expected.Md5)) {
-    throw EContentMismatch(destPath, expected.Md5, md5);
+  const auto digests = DecompressStream(source.Stream(), destination.Stream(), expected.MaxSize,
+                                        !expected.Sha256.empty());
+  if (!expected.Md5.empty() && !SameDigest(digests.Md5, expected.Md5)) {
+    throw EContentMismatch(destPath, "MD5", expected.Md5, digests.Md5);
+  }
+  if (!expected.Sha256.empty() && !SameDigest(digests.Sha256, expected.Sha256)) {
+    throw EContentMismatch(destPath, "SHA-256", expected.Sha256, digests.Sha256);
   }
   destination.Commit();
 }
 
-std::string GFilesThread::DecompressStream(TStream& source, TStream& destination,
-                                           std::uint64_t maxSize) {
-  std::string md5;
+TBackgroundDigests::Hex GFilesThread::DecompressStream(TStream& source, TStream& destination,
+                                                       std::uint64_t maxSize, bool withSha256) {
+  TBackgroundDigests::Hex digests;
   ExtractSource = &source;
   try {
     SetFileMax(static_cast<std::int32_t>(source.Size()));
     ProgressValue = 0;  // from here: the position last handed to the file bar
     TBZDecompressionStream decompressor(source);
     decompressor.OnProgress = [this](TStream* sender) { ExtractProgress(sender); };
-    md5 = CopyAll(decompressor, destination, maxSize);
+    digests = CopyAll(decompressor, destination, maxSize, withSha256);
     // A source that ends before the end marker is a broken download, not a
     // short file.
     if (!decompressor.EndOfStreamReached()) {
@@ -90,7 +95,7 @@ std::string GFilesThread::DecompressStream(TStream& source, TStream& destination
     throw;
   }
   EndExtraction(*this);
-  return md5;
+  return digests;
 }
 
 void GFilesThread::ExtractProgress(TStream*) {

@@ -9,8 +9,10 @@
 
 #include "platform/os/Stream.h"
 #include "platform/os/Thread.h"
+#include "support/BackgroundDigests.h"
 #include "update/ContentCheck.h"
 #include "update/DownloadOutcome.h"
+#include "update/ListSignature.h"
 #include "update/PatchList.h"
 #include "update/PositionMailbox.h"
 #include "update/ProgressChannel.h"
@@ -45,6 +47,8 @@ class GFilesThread : public TThread {
   bool StartedByUpdateScript = false;
   std::int32_t ProgressTarget = 0;  // 0 the file bar, 1 the overall bar: the bar last reported
   std::string BaseUrl;
+  // options.ini's PublicKey: when set, only a list signed with it is used.
+  std::string PublicKey;
   std::optional<PatchEntry> SelfEntry;
   std::string BaseDir;
   TStream* ExtractSource = nullptr;
@@ -73,10 +77,11 @@ class GFilesThread : public TThread {
   // unpacked content passes the check (EContentMismatch otherwise).
   void ExtractFile(const std::string& sourcePath, const std::string& destPath,
                    const ContentCheck& expected = {});
-  // Returns the MD5 of what it wrote, as lowercase hexadecimal digits. Raises
-  // EContentTooLarge past maxSize bytes (0: no limit) and EInOutError(ENOSPC)
-  // before the destination's disk is full.
-  std::string DecompressStream(TStream& source, TStream& destination, std::uint64_t maxSize = 0);
+  // Returns the digests of what it wrote. Raises EContentTooLarge past
+  // maxSize bytes (0: no limit) and EInOutError(ENOSPC) before the
+  // destination's disk is full.
+  TBackgroundDigests::Hex DecompressStream(TStream& source, TStream& destination,
+                                           std::uint64_t maxSize = 0, bool withSha256 = false);
   // Bound to the decompressor's OnProgress during an extraction.
   void ExtractProgress(TStream* sender);
 
@@ -88,6 +93,14 @@ class GFilesThread : public TThread {
   // list, replace the launcher when needed, compare, download.
   RunOutcome UpdateFromServer();
   PatchList FetchList();
+  // Signed lists: raise ERunFailed with the player's reason.
+  std::optional<ListPublicKey> PinnedKey();
+  void FetchSignature(const std::string& signaturePath);
+  // Before the list is read at all: nothing unsigned is parsed.
+  void CheckSignature(const ListPublicKey& key, const std::string& listPath,
+                      const std::string& signaturePath);
+  // Serial and strong digests of a list whose signature was checked.
+  void AcceptSignedList(const std::string& listPath, PatchList& list);
   void CheckSection(const std::vector<PatchEntry>& entries);
   // Why the launcher could not be updated, or nothing.
   std::optional<std::string> UpdateSelf();

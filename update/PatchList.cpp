@@ -36,7 +36,7 @@ PatchEntry SplitPatchEntry(std::string_view line) {
   // Fields are counted from the right: size, digest, path.
   const auto fields = SplitFields(std::string(line), "|");
   if (fields.size() < 3) throw EDamagedList("Malformed patch list line: " + std::string(line));
-  return PatchEntry{fields[2], fields[1], ReadNumber(fields[0], "Size of " + fields[2])};
+  return PatchEntry{fields[2], fields[1], ReadNumber(fields[0], "Size of " + fields[2]), {}};
 }
 
 PatchEntry ParsePatchEntry(std::string_view line) {

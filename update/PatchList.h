@@ -16,6 +16,7 @@ struct PatchEntry {
   std::string Path;    // relative to the game directory, "\" between folders
   std::string Digest;  // MD5 as hexadecimal digits, in whatever case the list uses
   std::int32_t Size = 0;
+  std::string Sha256;  // from a signed list's files_sha256 block; empty otherwise
 };
 
 // The patch list as the run uses it, read once.

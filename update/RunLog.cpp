@@ -9,11 +9,12 @@
 #include <mutex>
 #include <system_error>
 
+#include "support/StateDirectory.h"
+
 namespace tarn {
 namespace {
 
 constexpr std::uintmax_t kRotateAt = 1024 * 1024;
-constexpr const char* kAppFolder = "TarnUpdater";
 
 std::mutex gLogMutex;
 
@@ -49,12 +50,7 @@ void Append(const std::filesystem::path& log, const std::string& line) {
 
 }  // namespace
 
-std::filesystem::path StateFolder() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / kAppFolder;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : "") / ".local" / "state" / kAppFolder;
-}
+std::filesystem::path StateFolder() { return LauncherStateDirectory(); }
 
 std::filesystem::path LogFilePath() { return StateFolder() / "launcher.log"; }
 

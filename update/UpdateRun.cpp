@@ -66,6 +66,7 @@ void GFilesThread::Run() {
 void GFilesThread::FinishRun(const RunOutcome& outcome) {
   PendingList.clear();
   DeleteFile(BaseDir + kListName);
+  DeleteFile(BaseDir + std::string(kListSignatureName));
   if (outcome.Result == RunOutcome::Kind::Failed) {
     StatusText = "Update Failed";
     DetailText = outcome.Reason;
@@ -82,8 +83,12 @@ void GFilesThread::FinishRun(const RunOutcome& outcome) {
 
 PatchList GFilesThread::FetchList() {
   const std::string listPath = BaseDir + kListName;
+  const std::string signaturePath = BaseDir + std::string(kListSignatureName);
   // Whatever a killed run left of the list goes first: it is never read.
   DeleteFile(listPath);
+  DeleteFile(signaturePath);
+  const auto key = PinnedKey();
+  if (key) FetchSignature(signaturePath);
   const auto fetched = DownloadToFile(BaseUrl + kListName + ".bz2", listPath + ".bz2", true);
   if (!fetched) {
     LogLine("patch list not fetched: " + fetched.Reason);
@@ -96,12 +101,14 @@ PatchList GFilesThread::FetchList() {
   DetailText = "";
   SetStatus();
   try {
-    ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, kMaxListSize});
+    ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, {}, kMaxListSize});
   } catch (const std::exception& error) {
     LogLine(std::string("patch list not unpacked: ") + error.what());
     throw ERunFailed("patch list damaged");
   }
+  if (key) CheckSignature(*key, listPath, signaturePath);
   PatchList list = ReadPatchList(listPath);
+  if (key) AcceptSignedList(listPath, list);
   LogLine("patch list Rev " + std::to_string(list.Rev));
   return list;
 }

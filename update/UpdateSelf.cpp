@@ -46,7 +46,7 @@ std::optional<std::string> GFilesThread::UpdateSelf() {
     return kFailed;
   }
   try {
-    ExtractFile(local + ".bz2", local + ".New", ContentCheck{self.Digest});
+    ExtractFile(local + ".bz2", local + ".New", ContentCheck{self.Digest, self.Sha256, 0});
     WriteUpdateScript(self.Path);
     RunProgram(BaseDir + "Update.bat");
     LogLine("launcher update: Update.bat started");

@@ -11,16 +11,16 @@ using test::ScopedCurrentDir;
 using test::TempDir;
 using ::testing::ElementsAre;
 
-TEST(LoadSettings, NineSlotsInTheirOrder) {
+TEST(LoadSettings, SlotsInTheirOrder) {
   TempDir dir;
   test::WriteFile(dir / "options.ini",
                   "[main]\r\nTrayIconName=Tray\r\nLauncherTitle=My Game\r\n"
                   "PatchUrl=http://127.0.0.1/p/\r\nWebUrl=w\r\nForumUrl=f\r\n"
-                  "FeaturesUrl=fe\r\nFacebookUrl=fb\r\nStartFile=bin\\game\r\n");
+                  "FeaturesUrl=fe\r\nFacebookUrl=fb\r\nStartFile=bin\\game\r\nPublicKey= k= \r\n");
   ScopedCurrentDir here(dir.Path());
   ASSERT_TRUE(LoadSettings());
   EXPECT_THAT(*LauncherSettings, ElementsAre(dir.SystemPath(), "My Game", "http://127.0.0.1/p/",
-                                             "w", "f", "fe", "fb", "Tray", "bin\\game"));
+                                             "w", "f", "fe", "fb", "Tray", "bin\\game", "k="));
 }
 
 struct SettingsCase {
@@ -37,9 +37,10 @@ TEST_P(LoadSettingsEdges, SlotsHoldWhatTheFileSays) {
   test::WriteFile(dir / "options.ini", GetParam().ini);
   ScopedCurrentDir here(dir.Path());
   ASSERT_TRUE(LoadSettings());
-  ASSERT_EQ(LauncherSettings->size(), 9u);
-  EXPECT_EQ(std::vector<std::string>(LauncherSettings->begin() + 1, LauncherSettings->end()),
+  ASSERT_EQ(LauncherSettings->size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(LauncherSettings->begin() + 1, LauncherSettings->end() - 1),
             GetParam().slots1to8);
+  EXPECT_EQ(Setting(SettingSlot::PublicKey), "") << "no key: lists are not verified";
 }
 
 INSTANTIATE_TEST_SUITE_P(

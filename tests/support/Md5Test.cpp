@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
-#include "support/BackgroundMd5.h"
+#include "support/BackgroundDigests.h"
 #include "support/Md5.h"
+#include "support/Sha256File.h"
 #include "tests/common/OracleMd5.h"
 #include "tests/common/TempDir.h"
 
@@ -91,16 +92,19 @@ TEST_F(Md5Test, MatchesOpenSslOnTheRfcSuiteAndAroundThePaddingBoundaries) {
 }
 
 // Pieces handed to the digest thread in order, many more than it holds at once.
-TEST_F(Md5Test, BackgroundDigestEqualsTheDigestOfTheWhole) {
+TEST_F(Md5Test, BackgroundDigestsEqualTheDigestsOfTheWhole) {
   const std::string data = RandomBytes(5 * 1024 * 1024 + 3, 7);
-  TBackgroundMd5 digest;
+  TBackgroundDigests digest(true);
   for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
     const std::size_t n = std::min<std::size_t>((i * 7919) % 70000 + 1, data.size() - at);
     digest.Add(data.data() + at, n);
     at += n;
   }
-  EXPECT_EQ(digest.FinishHex(), OracleMd5(Write("whole", data)));
-  EXPECT_EQ(TBackgroundMd5().FinishHex(), kEmptyDigest);
+  const auto hex = digest.Finish();
+  EXPECT_EQ(hex.Md5, OracleMd5(Write("whole", data)));
+  EXPECT_EQ(hex.Sha256, Sha256ToHex(Sha256File(dir_.SystemPath() + "whole")));
+  EXPECT_EQ(TBackgroundDigests().Finish().Md5, kEmptyDigest);
+  EXPECT_EQ(TBackgroundDigests().Finish().Sha256, "") << "only when asked for";
 }
 
 TEST_F(Md5Test, DigestToHexPrintsEveryByteAsTwoLowercaseDigits) {

@@ -32,6 +32,7 @@ struct UpdateRun : ::testing::Test {
   RecordingReceiver window;
 
   TempDir state;
+  std::string publicKey;  // options.ini's PublicKey for the runs
 
   UpdateRun() {
     std::filesystem::create_directories(game);
@@ -47,6 +48,7 @@ struct UpdateRun : ::testing::Test {
     worker->BaseUrl = url.empty() ? server.Url("/") : url;
     worker->ForceFullCheck = forced;
     worker->StartedByUpdateScript = startedByScript;
+    worker->PublicKey = publicKey;
     ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
     ASSERT_TRUE(test::WaitForRunToEnd());
   }

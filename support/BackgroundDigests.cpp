@@ -1,16 +1,17 @@
-#include "support/BackgroundMd5.h"
+#include "support/BackgroundDigests.h"
 
 namespace tarn {
 namespace {
 constexpr std::size_t kMaxPending = 8;
 }
 
-TBackgroundMd5::TBackgroundMd5() {
+TBackgroundDigests::TBackgroundDigests(bool withSha256) {
   MD5Init(context_);
+  if (withSha256) sha256_.emplace();
   thread_ = std::thread([this] { Digest(); });
 }
 
-TBackgroundMd5::~TBackgroundMd5() {
+TBackgroundDigests::~TBackgroundDigests() {
   {
     const std::lock_guard lock(mutex_);
     finished_ = true;
@@ -19,7 +20,7 @@ TBackgroundMd5::~TBackgroundMd5() {
   if (thread_.joinable()) thread_.join();
 }
 
-void TBackgroundMd5::Add(const char* data, std::size_t size) {
+void TBackgroundDigests::Add(const char* data, std::size_t size) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return pending_.size() < kMaxPending; });
   std::vector<char> piece;
@@ -33,7 +34,7 @@ void TBackgroundMd5::Add(const char* data, std::size_t size) {
   changed_.notify_all();
 }
 
-void TBackgroundMd5::Digest() {
+void TBackgroundDigests::Digest() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return !pending_.empty() || finished_; });
@@ -43,19 +44,22 @@ void TBackgroundMd5::Digest() {
     lock.unlock();
     changed_.notify_all();
     MD5Update(context_, piece.data(), static_cast<std::uint32_t>(piece.size()));
+    if (sha256_) sha256_->Update(piece.data(), piece.size());
     lock.lock();
     spare_.push_back(std::move(piece));
   }
 }
 
-std::string TBackgroundMd5::FinishHex() {
+TBackgroundDigests::Hex TBackgroundDigests::Finish() {
   {
     const std::lock_guard lock(mutex_);
     finished_ = true;
   }
   changed_.notify_all();
   thread_.join();
-  return DigestToHex(MD5Final(context_));
+  Hex hex{DigestToHex(MD5Final(context_)), {}};
+  if (sha256_) hex.Sha256 = Sha256ToHex(sha256_->Final());
+  return hex;
 }
 
 }  // namespace tarn

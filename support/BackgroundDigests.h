@@ -1,0 +1,50 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Md5.h"
+#include "support/Sha256File.h"
+
+namespace tarn {
+
+// MD5, and SHA-256 when asked, of a stream of pieces, computed on a thread
+// of its own so that a producer bound to one core (bzip2 unpacking) does not
+// pay for it. Pieces are copied; at most a few are held at once, after which
+// Add waits.
+class TBackgroundDigests {
+ public:
+  struct Hex {
+    std::string Md5;     // 32 lowercase hexadecimal digits
+    std::string Sha256;  // 64 of them; empty when not asked for
+  };
+
+  explicit TBackgroundDigests(bool withSha256 = false);
+  ~TBackgroundDigests();
+  TBackgroundDigests(const TBackgroundDigests&) = delete;
+  TBackgroundDigests& operator=(const TBackgroundDigests&) = delete;
+
+  void Add(const char* data, std::size_t size);
+  // The digests of everything added.
+  Hex Finish();
+
+ private:
+  void Digest();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<char>> pending_;
+  std::vector<std::vector<char>> spare_;
+  bool finished_ = false;
+  MD5Context context_{};
+  std::optional<Sha256Hasher> sha256_;
+  std::thread thread_;
+};
+
+}  // namespace tarn
