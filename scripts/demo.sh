@@ -53,9 +53,10 @@ chmod +x "$source_game/system/tarn.exe"
 cp "$build/bin/tarn-updater" "$source_game/tarn-updater"
 echo "   $(find "$source_game" -type f | wc -l) files, $(du -sh "$source_game" | cut -f1)"
 
-echo "== publishing"
+echo "== publishing, signed with a new key"
+public_key=$("$build/bin/tarn-publish" keygen "$work/signing.key" 2>/dev/null)
 "$build/bin/tarn-publish" --rev 1 --self tarn-updater --critical 'system/*' \
-  "$source_game" "$served"
+  --sign "$work/signing.key" "$source_game" "$served"
 
 echo "== serving on 127.0.0.1"
 mkdir -p "$work/nginx/logs"
@@ -117,7 +118,10 @@ FeaturesUrl=https://www.example.org/features
 FacebookUrl=https://www.example.org/social
 TrayIconName=Realm of Tarn
 StartFile=system\\tarn.exe
+$public_key
 INI
+# The launcher's log and its record of accepted lists stay with the demo.
+export XDG_STATE_HOME=$work/state
 
 matches() { diff -rq -x options.ini "$source_game" "$game" >/dev/null 2>&1; }
 
@@ -153,8 +157,12 @@ done
 sleep 2  # the balloon and the final captions
 shot=$work/launcher.png
 import -window root "$shot"
+if matches && ! grep -q "patch list verified" "$XDG_STATE_HOME/TarnUpdater/launcher.log"; then
+  echo "== the launcher did not verify the signed list" >&2
+  exit 1
+fi
 if matches; then
-  echo "== the game now matches the published tree"
+  echo "== the game now matches the published tree, from a verified signed list"
   echo "screenshot: $shot"
   exit 0
 fi

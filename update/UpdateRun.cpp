@@ -10,6 +10,7 @@
 #include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
 #include "update/Leftovers.h"
+#include "update/LocalDigests.h"
 #include "update/RunLog.h"
 
 namespace tarn {
@@ -18,8 +19,6 @@ namespace {
 constexpr const char* kListName = "files.lst";
 // Far beyond any real list; a small hostile one can unpack to gigabytes.
 constexpr std::uint64_t kMaxListSize = 64 * 1024 * 1024;
-
-std::string LocalDigest(const std::string& path) { return DigestToHex(DigestFile(path)); }
 
 bool IsDiskFull(const EInOutError& error) {
   return error.ErrorCode() == ENOSPC || error.ErrorCode() == EDQUOT;
@@ -147,14 +146,18 @@ void GFilesThread::CheckSection(const std::vector<PatchEntry>& entries) {
   StatusText = "Checking files..";
   SetStatus();
   SetOverallMax(static_cast<std::int32_t>(entries.size()) - 1);
+  std::vector<std::string> paths;
+  paths.reserve(entries.size());
+  for (const auto& entry : entries) paths.push_back(BaseDir + entry.Path);
+  TLocalDigests local(std::move(paths));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SetOverallPosition(static_cast<std::int32_t>(i));
     const PatchEntry& entry = entries[i];
-    const std::string local = BaseDir + entry.Path;
     StatusText = "Checking..";
     DetailText = " " + entry.Path;
     SetStatus();
-    if (!FileExists(local) || !SameDigest(LocalDigest(local), entry.Digest)) {
+    const auto found = local.Get(i);
+    if (!found.Exists || !SameDigest(found.Md5, entry.Digest)) {
       LogLine("queued " + entry.Path);
       PendingList.push_back(entry);
     }

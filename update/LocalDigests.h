@@ -1,0 +1,49 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarn {
+
+// The MD5 of many local files, computed on every core: files are handed out
+// in list order and their results read back in the same order, so that the
+// check reports keep their sequence while the disk and the cores stay busy.
+class TLocalDigests {
+ public:
+  struct Result {
+    bool Exists = false;
+    std::string Md5;  // lowercase hexadecimal; only when the file exists
+  };
+
+  // paths in the system's form; hashing starts at once.
+  explicit TLocalDigests(std::vector<std::string> paths);
+  ~TLocalDigests();
+  TLocalDigests(const TLocalDigests&) = delete;
+  TLocalDigests& operator=(const TLocalDigests&) = delete;
+
+  // Waits for file index; raises what digesting it raised.
+  Result Get(std::size_t index);
+
+ private:
+  struct Slot {
+    bool done = false;
+    Result result;
+    std::exception_ptr error;
+  };
+  void Work();
+
+  std::vector<std::string> paths_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::size_t next_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace tarn
