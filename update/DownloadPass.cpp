@@ -13,6 +13,18 @@ bool IsDiskFull(const EInOutError& error) {
   return error.ErrorCode() == ENOSPC || error.ErrorCode() == EDQUOT;
 }
 
+// The pass's meter sees the bytes of one download, and only while it runs.
+class MeterScope {
+ public:
+  MeterScope(TTransferMeter*& slot, TTransferMeter& meter) : slot_(slot) { slot_ = &meter; }
+  ~MeterScope() { slot_ = nullptr; }
+  MeterScope(const MeterScope&) = delete;
+  MeterScope& operator=(const MeterScope&) = delete;
+
+ private:
+  TTransferMeter*& slot_;
+};
+
 }  // namespace
 
 GFilesThread::PassResult GFilesThread::DownloadPending() {
@@ -22,10 +34,14 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
     DetailText = "";
     return pass;
   }
-  // The bar is full only once every queued file was handled.
-  SetOverallMax(static_cast<std::int32_t>(PendingList.size()));
+  // The visible bar follows the bytes, so that one large file fills it
+  // smoothly; it is full only once every queued file was fetched.
+  std::int64_t totalBytes = 0;
+  for (const auto& entry : PendingList) totalBytes += entry.Size;
+  TTransferMeter meter(totalBytes);
+  SetOverallMax(meter.BarMax());
   for (std::size_t i = 0; i < PendingList.size(); ++i) {
-    const EntryResult result = InstallEntry(PendingList[i]);
+    const EntryResult result = InstallEntry(PendingList[i], meter);
     if (result.Result == EntryResult::Status::Installed) {
       ++pass.Installed;
     } else if (result.Result == EntryResult::Status::DiskFull) {
@@ -35,7 +51,7 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
       pass.Failures.push_back(result.Reason);
       if (result.Result == EntryResult::Status::ServerLost) break;
     }
-    SetOverallPosition(static_cast<std::int32_t>(i) + 1);
+    SetOverallPosition(meter.BarPosition());
   }
   SetOverallPosition(0);
   StatusText = "";
@@ -44,7 +60,8 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
   return pass;
 }
 
-GFilesThread::EntryResult GFilesThread::InstallEntry(const PatchEntry& entry) {
+GFilesThread::EntryResult GFilesThread::InstallEntry(const PatchEntry& entry,
+                                                     TTransferMeter& meter) {
   using Status = EntryResult::Status;
   const std::string local = BaseDir + entry.Path;
   StatusText = "Downloading..";
@@ -55,7 +72,11 @@ GFilesThread::EntryResult GFilesThread::InstallEntry(const PatchEntry& entry) {
     const std::string directory = ExtractFilePath(local);
     if (!DirectoryExists(directory)) ForceDirectories(directory);
     const std::string url = BaseUrl + ReplaceAll(entry.Path, "\\", "/") + ".bz2";
-    const auto fetched = DownloadToFile(url, local + ".bz2", true);
+    const auto fetched = [&] {
+      const MeterScope metering(meter_, meter);
+      return DownloadToFile(url, local + ".bz2", true);
+    }();
+    meter.FileDone(fetched ? entry.Size : 0);
     if (!fetched) {
       LogLine("download failed: " + entry.Path + ": " + fetched.Reason);
       DeleteFile(local + ".bz2");

@@ -18,6 +18,7 @@
 #include "update/ProgressChannel.h"
 #include "update/ProgressReceiver.h"
 #include "update/RunOutcome.h"
+#include "update/TransferMeter.h"
 
 namespace tarn {
 
@@ -116,7 +117,7 @@ class GFilesThread : public TThread {
     Status Result = Status::Installed;
     std::string Reason;
   };
-  EntryResult InstallEntry(const PatchEntry& entry);
+  EntryResult InstallEntry(const PatchEntry& entry, TTransferMeter& meter);
   void FinishRun(const RunOutcome& outcome);
 
  private:
@@ -124,8 +125,13 @@ class GFilesThread : public TThread {
   template <class F>
   void Report(F&& operation);
 
+  // During a download of the pass: the bytes also move the visible bar and
+  // the caption's speed.
+  void MeterBytes(std::int32_t fileBytes);
+
   TProgressChannel& channel_;
   ProgressReceiver& window_;
+  TTransferMeter* meter_ = nullptr;  // the pass's, while one of its files downloads
   std::shared_ptr<TPositionMailbox> positions_;
   bool started_ = false;
 };

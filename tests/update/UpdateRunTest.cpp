@@ -27,40 +27,53 @@ using test::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
+int SizeOf(const std::string& line) { return std::stoi(line.substr(line.rfind('|') + 1)); }
+
+std::vector<std::string> WithoutRepeats(std::vector<std::string> steps) {
+  steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+  return steps;
+}
+
 TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
   patch.Add("files_critical", "same.dat", "unchanged");
-  patch.Add("files_critical", "missing.dat", "new file");
-  patch.Add("files_critical", "changed.dat", "new content");
+  const int missing = SizeOf(patch.Add("files_critical", "missing.dat", "new file"));
+  const int both = missing + SizeOf(patch.Add("files_critical", "changed.dat", "new content"));
   patch.Publish();
   WriteFile(game / "same.dat", "unchanged");
   WriteFile(game / "changed.dat", "old content");
 
   RunUpdate();
 
-  EXPECT_THAT(Steps(), ElementsAreArray(std::vector<std::string>{"hide",
-                                                                 "status Looking for Updates..|",
-                                                                 "status |",
-                                                                 "status Checking files..|",
-                                                                 "overall-max 2",
-                                                                 "overall-pos 0",
-                                                                 "status Checking..| same.dat",
-                                                                 "overall-pos 1",
-                                                                 "status Checking..| missing.dat",
-                                                                 "overall-pos 2",
-                                                                 "status Checking..| changed.dat",
-                                                                 "overall-pos 0",
-                                                                 "status |",
-                                                                 "overall-max 2",
-                                                                 "status Downloading..|missing.dat",
-                                                                 "status Extracting..|missing.dat",
-                                                                 "overall-pos 1",
-                                                                 "status Downloading..|changed.dat",
-                                                                 "status Extracting..|changed.dat",
-                                                                 "overall-pos 2",
-                                                                 "overall-pos 0",
-                                                                 "updated",
-                                                                 "status |",
-                                                                 "show"}));
+  const auto bar = [](const char* what, int value) {
+    return std::string("overall-") + what + " " + std::to_string(value);
+  };
+  EXPECT_THAT(WithoutRepeats(Steps()),
+              ElementsAreArray(std::vector<std::string>{"hide",
+                                                        "status Looking for Updates..|",
+                                                        "status |",
+                                                        "status Checking files..|",
+                                                        bar("max", 2),
+                                                        bar("pos", 0),
+                                                        "status Checking..| same.dat",
+                                                        bar("pos", 1),
+                                                        "status Checking..| missing.dat",
+                                                        bar("pos", 2),
+                                                        "status Checking..| changed.dat",
+                                                        bar("pos", 0),
+                                                        "status |",
+                                                        bar("max", both),
+                                                        "status Downloading..|missing.dat",
+                                                        bar("pos", missing),
+                                                        "status Extracting..|missing.dat",
+                                                        bar("pos", missing),
+                                                        "status Downloading..|changed.dat",
+                                                        bar("pos", both),
+                                                        "status Extracting..|changed.dat",
+                                                        bar("pos", both),
+                                                        bar("pos", 0),
+                                                        "updated",
+                                                        "status |",
+                                                        "show"}));
   EXPECT_EQ(Game("missing.dat"), "new file");
   EXPECT_EQ(Game("changed.dat"), "new content");
   EXPECT_EQ(test::ListTree(game), "changed.dat\nmissing.dat\nsame.dat\n")
@@ -68,21 +81,26 @@ TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
   EXPECT_EQ(LastLogLine(), "result: updated 2 files");
 }
 
-// The visible bar is full only once the last queued file is done.
-TEST_F(UpdateRun, OverallBarDuringDownloadsCountsEveryQueuedFile) {
-  patch.Add("files_critical", "one.dat", "1");
+// During downloads the visible bar follows the bytes: one large file fills it
+// smoothly, never backwards, and it is full only once the last file is in.
+TEST_F(UpdateRun, OverallBarDuringDownloadsFollowsTheBytes) {
+  const std::string content = test::RandomBytes(20000);
+  const int big = SizeOf(patch.Add("files_critical", "big.dat", content));
+  const int small = SizeOf(patch.Add("files_critical", "small.dat", "s"));
   patch.Publish();
   RunUpdate();
-  const auto bar = window.Filtered({"overall-"});
-  EXPECT_THAT(std::vector<std::string>(bar.end() - 3, bar.end()),
-              ElementsAre("overall-max 1", "overall-pos 1", "overall-pos 0"));
-  patch.Add("files_critical", "two.dat", "2");
-  patch.Publish();
-  std::filesystem::remove(game / "one.dat");
-  RunUpdate();
-  const auto bar2 = window.Filtered({"overall-"});
-  EXPECT_THAT(std::vector<std::string>(bar2.end() - 4, bar2.end()),
-              ElementsAre("overall-max 2", "overall-pos 1", "overall-pos 2", "overall-pos 0"));
+  std::vector<int> positions;
+  for (const auto& event : window.Filtered({"overall-pos"})) {
+    positions.push_back(std::stoi(event.substr(12)));
+  }
+  EXPECT_THAT(window.Filtered({"overall-max"}).back(),
+              "overall-max " + std::to_string(big + small));
+  const auto firstFull = std::find(positions.begin(), positions.end(), big + small);
+  ASSERT_NE(firstFull, positions.end());
+  EXPECT_TRUE(std::is_sorted(positions.begin() + 4, firstFull)) << "never backwards";
+  EXPECT_GT(
+      std::count_if(positions.begin() + 4, firstFull, [&](int p) { return p > 0 && p < big; }), 10)
+      << "the large file moves the bar on its way";
 }
 
 TEST_F(UpdateRun, RunWithNothingToDoSaysUpToDate) {
