@@ -139,13 +139,13 @@ struct KillTest : ::testing::Test {
     EXPECT_TRUE(launcher == oldBuild || launcher == newBuild) << "launcher after kill " << kill;
   }
 
-  int ResultLines() {
+  int LogLines(std::string_view event) {
     std::ifstream log(state / "TarnUpdater/launcher.log");
     int count = 0;
-    for (std::string line; std::getline(log, line);)
-      count += line.find("  result: ") != std::string::npos;
+    for (std::string line; std::getline(log, line);) count += line.find(event) != std::string::npos;
     return count;
   }
+  int ResultLines() { return LogLines("  result: "); }
 
  private:
   std::unique_ptr<test::NginxServer> nginx_;
@@ -154,10 +154,14 @@ struct KillTest : ::testing::Test {
 TEST_F(KillTest, KilledRunsNeverLeaveAPartialFileAndAFinalRunCompletes) {
   MakeGame();
   std::mt19937 random(kSeed);
-  std::uniform_int_distribution<int> delayMs(200, 3000);
+  std::uniform_int_distribution<int> delayMs(0, 2500);
   for (int kill = 1; kill <= kKills; ++kill) {
     if (kill % 6 == 1) ResetToOld();  // the check, download and self-update phases come again
+    // Timed from the start of the run, so that a slow start on a busy
+    // machine does not use up the moment.
+    const int runsBefore = LogLines("  run started: ");
     auto launcher = StartLauncher();
+    test::WaitUntil([&] { return LogLines("  run started: ") > runsBefore; }, 30s);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
     KillLaunchers();
     launcher->WaitFor(5s);
