@@ -1,0 +1,37 @@
+#pragma once
+
+// Readers of HTTP response header values. Pure functions of their input (no
+// I/O, no state), so they can be table-tested and fuzzed.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarn {
+
+// The value of the first line named name (case-insensitive), without the
+// surrounding blanks and line end. Lines are as received: "Name: value\r\n".
+std::optional<std::string> FindHeader(const std::vector<std::string>& lines, std::string_view name);
+
+// A Content-Length value; nothing unless it is a plain decimal number.
+std::optional<std::uint64_t> ParseContentLength(std::string_view value);
+
+// Content-Range of a partial answer: "bytes 100-199/1000" or
+// "bytes 100-199/*". Nothing for an unsatisfied range ("bytes */1000") or
+// anything malformed (last before first, a total not past last).
+struct TContentRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::optional<std::uint64_t> total;
+};
+std::optional<TContentRange> ParseContentRange(std::string_view value);
+
+// Retry-After as a wait from now: delay-seconds, or an HTTP-date (a date
+// already past gives 0). Nothing when unreadable.
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
+                                                    std::chrono::system_clock::time_point now);
+
+}  // namespace tarn
