@@ -216,12 +216,27 @@ TEST_F(UpdateRun, SecondRunAfterACompleteOneDownloadsNothing) {
 TEST_F(UpdateRun, UnreachableListEndsTheRunQuietly) {
   test::RefusingPort refused;
   RunUpdate(false, "http://127.0.0.1:" + std::to_string(refused.Port()) + "/patch");
+  // Between the tries the caption tells how long the wait is.
+  auto steps = Steps();
+  std::erase_if(steps, [](const std::string& step) {
+    return step.starts_with("status Looking for Updates..|") && step.ends_with(" s)");
+  });
+  EXPECT_THAT(steps,
+              ElementsAre("hide", "status Looking for Updates..|", "status Looking for Updates..|",
+                          "status Looking for Updates..|", "status Looking for Updates..|",
+                          "status Looking for Updates..|", "status |", "show"));
+  EXPECT_EQ(test::ListTree(game), "");
+}
+
+TEST_F(UpdateRun, MissingListEndsTheRunQuietly) {
+  RunUpdate();
   EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |", "show"));
+  EXPECT_EQ(server.RequestCount("/files.lst.bz2"), 1) << "a 404 is not asked again";
   EXPECT_EQ(test::ListTree(game), "");
 }
 
 TEST_F(UpdateRun, ListThatIsNotBzip2ShowsUpdateFailed) {
-  // No files.lst.bz2 on the server: its 404 page is saved and cannot be unpacked.
+  test::WriteFile(served / "files.lst.bz2", "<html>not a patch list</html>");
   RunUpdate();
   EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |",
                                    "status Update Failed|", "status |", "show"));
