@@ -354,7 +354,8 @@ std::shared_ptr<const Reply> HttpTestServer::Lookup(const std::string& target) {
   std::filesystem::path root;
   {
     std::lock_guard guard(lock_);
-    if (const auto found = replies_.find(target); found != replies_.end()) {
+    if (const auto found = replies_.find(target);
+        found != replies_.end() && !found->second.empty()) {
       auto& queue = found->second;
       auto reply = queue.front();
       if (queue.size() > 1) queue.pop_front();
