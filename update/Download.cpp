@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -136,6 +137,7 @@ class Fetch {
   std::optional<BodyFile> file_;        // created with the first body
   std::string validator_;               // of the last whole answer
   std::optional<std::uint64_t> total_;  // the whole file's length, when announced
+  std::uint64_t reached_ = 0;           // the most the file ever held
 };
 
 DownloadOutcome Fetch::Run() {
@@ -244,7 +246,10 @@ TryEnd Fetch::Receive(TInternetUrl& handle, const std::optional<TContentRange>& 
       worker_.SetFilePosition();
     }
   } while (count != 0);
-  const bool gained = Have() > before;
+  // Progress is a file longer than any try left it: a server that starts
+  // over every time cannot hold the player forever.
+  const bool gained = Have() > std::max(before, reached_);
+  reached_ = std::max(reached_, Have());
   if (!intact) {
     file_->Flush();  // kept for the next try
     return FromError(handle.Error(), gained);

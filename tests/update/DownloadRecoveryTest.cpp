@@ -154,6 +154,20 @@ TEST_F(DownloadRecovery, BytesOfTheFileTravelOnceAcrossResumes) {
   EXPECT_LE(server.BytesSent(), kSize + kHeadAllowance);
 }
 
+TEST_F(DownloadRecovery, FileThatChangesOnEveryTryFailsAfterItsTries) {
+  const std::string first = RandomBytes(kSize), second = RandomBytes(kSize + 1);
+  std::vector<Reply> replies;
+  for (int i = 0; i < 10; ++i) {
+    replies.push_back(i % 2 == 0 ? Cut(Fault::kShortBody, first, 30'000, "\"a\"")
+                                 : Cut(Fault::kShortBody, second, 30'000, "\"b\""));
+  }
+  server.SetSequence("/f", replies);
+  const DownloadOutcome outcome = Fetch(server.Url("/f"), "f");
+  EXPECT_EQ(outcome.Result, Kind::Failed);
+  EXPECT_EQ(server.RequestCount("/f"), 6) << "only the first try got further than any before";
+  EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+}
+
 TEST_F(DownloadRecovery, BusyServerIsAskedAgainAfterItsRetryAfter) {
   const std::string body = RandomBytes(5000);
   Reply busy = Reply::Status(503, "busy");
