@@ -142,7 +142,6 @@ class Fetch {
 
 DownloadOutcome Fetch::Run() {
   const TDownloadRetry retry = GetDownloadRetry();
-  std::mt19937 random(std::random_device{}());
   TInternet internet(kUserAgent);
   int fruitless = 0;
   for (int attempt = 1;; ++attempt) {
@@ -169,6 +168,7 @@ DownloadOutcome Fetch::Run() {
       return DownloadOutcome::Failure(end.reason);
     }
     // A try that gained bytes goes on at once, as a resuming tool does.
+    thread_local std::mt19937 random(std::random_device{}());
     const auto delay = end.progress ? 0ms : RetryDelay(retry, fruitless, end.retryAfter, random);
     LogLine("download " + logName_ + ": try " + std::to_string(attempt) + " failed: " + end.reason +
             "; next try from byte " + std::to_string(Have()) + " in " +
