@@ -49,8 +49,9 @@ struct Job {
 };
 
 // Wall seconds for fetching every job in turn on one worker thread, while
-// this thread sits in its event loop as the window's thread does.
-inline double TimeDownloads(THandover& handover, const std::vector<Job>& jobs) {
+// this thread sits in its event loop as the window's thread does. Without
+// reports only the final reset of the bar crosses to this thread.
+inline double TimeDownloads(THandover& handover, const std::vector<Job>& jobs, bool report = true) {
   BarOnly window;
   GFilesThread worker(handover, window);
   QEventLoop loop;
@@ -58,7 +59,7 @@ inline double TimeDownloads(THandover& handover, const std::vector<Job>& jobs) {
   const auto start = Clock::now();
   std::thread thread([&] {
     for (const auto& job : jobs)
-      allFetched &= static_cast<bool>(worker.DownloadToFile(job.url, job.localPath, true));
+      allFetched &= static_cast<bool>(worker.DownloadToFile(job.url, job.localPath, report));
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec();

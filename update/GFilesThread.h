@@ -67,9 +67,11 @@ class GFilesThread : public TThread {
   void NotifyUpdated();
   void NotifyFailed(const std::string& reason);
 
-  // Fetches url into localPath, reporting the byte count; the outcome is
-  // false, with its reason, when the address cannot be opened or the transfer
-  // breaks off. Local file failures raise EInOutError.
+  // Fetches url into localPath, reporting the byte count. Passing failures
+  // are tried again with back-off, a broken body resumes where it stopped,
+  // and a wait shows in DetailText. The outcome is false, with its reason,
+  // after an answer outside 2xx or when the tries ran out; localPath then
+  // holds nothing of the body. Local file failures raise EInOutError.
   DownloadOutcome DownloadToFile(const std::string& url, const std::string& localPath,
                                  bool reportProgress);
 

@@ -40,6 +40,8 @@ TCurlEngine::TCurlEngine() {
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
     throw std::bad_alloc();
   }
+  // Set once: the buffer lives as long as the handle that writes into it.
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorText_.data());
 }
 
 TCurlEngine::~TCurlEngine() {

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <memory>
 
 namespace tarn {
@@ -19,6 +20,10 @@ class TCurlEngine {
 
   CURLM* Multi() const { return multi_; }
   CURL* Easy() const { return easy_; }
+  // libcurl's detailed words for the last failure of the easy handle; empty
+  // after ClearErrorText.
+  const char* ErrorText() const { return errorText_.data(); }
+  void ClearErrorText() { errorText_[0] = '\0'; }
 
   // An idle engine, most recently used first, or a new one.
   static std::unique_ptr<TCurlEngine> Take();
@@ -28,6 +33,7 @@ class TCurlEngine {
  private:
   CURLM* multi_ = nullptr;
   CURL* easy_ = nullptr;
+  std::array<char, CURL_ERROR_SIZE> errorText_{};
 };
 
 }  // namespace tarn

@@ -1,8 +1,9 @@
 #include "platform/os/Internet.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cctype>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -24,18 +25,54 @@ constexpr std::size_t kMaxBuffered = 4 * kReceiveChunk;
 constexpr int kPollMs = 1000;
 constexpr long kMaxRedirects = 30;
 
-std::atomic<long long> gConnectMs{TInternetTimeouts{}.connect.count()};
-std::atomic<long long> gIdleMs{TInternetTimeouts{}.idle.count()};
+std::mutex gTimeoutsLock;
+TInternetTimeouts gTimeouts;
+
+// Failures that no other try at the same address can cure. Everything else
+// (refused, reset, resolver and connect time-outs, a body cut off, a TLS
+// handshake broken off) may pass.
+TInternetFailure Classify(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return TInternetFailure::None;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return TInternetFailure::Permanent;
+    default:
+      return TInternetFailure::Transient;
+  }
+}
+
+struct SlistFree {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  const auto tenths = duration.count() / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "") +
+         " s";
+}
 
 }  // namespace
 
 void SetInternetTimeouts(const TInternetTimeouts& timeouts) {
-  gConnectMs = timeouts.connect.count();
-  gIdleMs = timeouts.idle.count();
+  std::lock_guard guard(gTimeoutsLock);
+  gTimeouts = timeouts;
 }
 
 TInternetTimeouts GetInternetTimeouts() {
-  return {std::chrono::milliseconds(gConnectMs.load()), std::chrono::milliseconds(gIdleMs.load())};
+  std::lock_guard guard(gTimeoutsLock);
+  return gTimeouts;
 }
 
 // One GET on an engine taken from the idle set. libcurl pushes the body into
@@ -45,19 +82,26 @@ class TInternetUrl::Transfer {
   Transfer() : engine_(TCurlEngine::Take()) {}
   ~Transfer() {
     if (added_) curl_multi_remove_handle(engine_->Multi(), engine_->Easy());
+    curl_easy_setopt(engine_->Easy(), CURLOPT_HTTPHEADER, nullptr);
     TCurlEngine::Give(std::move(engine_));
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
 
-  bool Open(const std::string& url, const std::string& agent, const TInternetTimeouts& timeouts);
+  bool Open(const std::string& url, const std::string& agent,
+            const std::vector<std::string>& headers, const TInternetTimeouts& timeouts);
   bool Read(char* out, std::size_t count, std::size_t& bytesRead);
+  int Status() const { return status_; }
+  const std::vector<std::string>& HeaderLines() const { return headerLines_; }
+  const TInternetError& Error() const { return error_; }
 
  private:
   void Configure(const std::string& url, const std::string& agent,
-                 const TInternetTimeouts& timeouts);
+                 const std::vector<std::string>& headers, const TInternetTimeouts& timeouts);
   void Pump();
-  void Fail(CURLcode reason);
+  void Wait();
+  void KeepPace(Clock::duration spent);
+  void Fail(TInternetFailure failure, std::string reason);
   void CollectResult();
   std::size_t Buffered() const { return buffer_.size() - readPos_; }
   static int OnRequestReady(void* self, char*, char*, int, int);
@@ -65,25 +109,32 @@ class TInternetUrl::Transfer {
   static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* self);
 
   std::unique_ptr<TCurlEngine> engine_;
-  std::chrono::milliseconds idle_{0};
+  std::unique_ptr<curl_slist, SlistFree> requestHeaders_;
+  TInternetTimeouts limits_;
   bool added_ = false;
-  bool requestSent_ = false;    // connected: from here on the idle time-out applies
+  bool requestSent_ = false;    // connected: from here on the stall limits apply
   std::uint64_t activity_ = 0;  // counts everything that arrived
   std::optional<Clock::time_point> waitingSince_;
+  Clock::duration paceWaited_{};  // time spent waiting for the network in this pace window
+  std::uint64_t paceBytes_ = 0;   // bytes that arrived in it
   std::vector<char> buffer_;
   std::size_t readPos_ = 0;
   bool paused_ = false;
   bool redirectAnnounced_ = false;  // the response under way names a Location
   bool headerDone_ = false;         // the header of the final response is in
   bool finished_ = false;
-  CURLcode result_ = CURLE_OK;
+  int status_ = 0;
+  std::vector<std::string> headerLines_;  // of the response under way, then of the final one
+  TInternetError error_;
 };
 
 void TInternetUrl::Transfer::Configure(const std::string& url, const std::string& agent,
+                                       const std::vector<std::string>& headers,
                                        const TInternetTimeouts& timeouts) {
   // Every transfer sets the same options, so an engine needs no reset (which
   // would also drop and reallocate the receive buffer each time).
   CURL* easy = engine_->Easy();
+  engine_->ClearErrorText();
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -95,7 +146,14 @@ void TInternetUrl::Transfer::Configure(const std::string& url, const std::string
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-  idle_ = timeouts.idle;
+  limits_ = timeouts;
+  for (const auto& line : headers) {
+    curl_slist* longer = curl_slist_append(requestHeaders_.get(), line.c_str());
+    if (longer == nullptr) throw std::bad_alloc();
+    static_cast<void>(requestHeaders_.release());
+    requestHeaders_.reset(longer);
+  }
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, requestHeaders_.get());
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Transfer::OnRequestReady);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveChunk);
@@ -106,13 +164,21 @@ void TInternetUrl::Transfer::Configure(const std::string& url, const std::string
 }
 
 bool TInternetUrl::Transfer::Open(const std::string& url, const std::string& agent,
+                                  const std::vector<std::string>& headers,
                                   const TInternetTimeouts& timeouts) {
-  Configure(url, agent, timeouts);
-  if (curl_multi_add_handle(engine_->Multi(), engine_->Easy()) != CURLM_OK) return false;
+  Configure(url, agent, headers, timeouts);
+  if (curl_multi_add_handle(engine_->Multi(), engine_->Easy()) != CURLM_OK) {
+    Fail(TInternetFailure::Transient, "the transfer could not be started");
+    return false;
+  }
   added_ = true;
   while (!headerDone_ && !finished_) Pump();
   // A body-less answer may finish before its header was seen as final.
-  return headerDone_ || result_ == CURLE_OK;
+  if (!headerDone_ && error_.failure != TInternetFailure::None) return false;
+  long status = 0;
+  curl_easy_getinfo(engine_->Easy(), CURLINFO_RESPONSE_CODE, &status);
+  status_ = static_cast<int>(status);
+  return true;
 }
 
 bool TInternetUrl::Transfer::Read(char* out, std::size_t count, std::size_t& bytesRead) {
@@ -136,30 +202,37 @@ bool TInternetUrl::Transfer::Read(char* out, std::size_t count, std::size_t& byt
       Pump();
     }
   }
-  return bytesRead > 0 || result_ == CURLE_OK;
+  return bytesRead > 0 || error_.failure == TInternetFailure::None;
 }
 
 void TInternetUrl::Transfer::Pump() {
+  const auto began = Clock::now();
   const std::uint64_t activityBefore = activity_;
   int running = 0;
   if (curl_multi_perform(engine_->Multi(), &running) != CURLM_OK) {
-    Fail(CURLE_RECV_ERROR);
+    Fail(TInternetFailure::Transient, "the transfer failed inside libcurl");
     return;
   }
   CollectResult();
   if (finished_ || paused_ || activity_ != activityBefore) {
     waitingSince_.reset();
-    return;
+  } else {
+    Wait();
   }
-  // Idle time is time spent waiting here, not time the reader took.
+  if (requestSent_ && !finished_) KeepPace(Clock::now() - began);
+}
+
+// Waits for the network, at most until the idle limit. Idle time is time
+// spent waiting here, not time the reader took.
+void TInternetUrl::Transfer::Wait() {
   const auto now = Clock::now();
   if (!waitingSince_) waitingSince_ = now;
   auto wait = std::chrono::milliseconds(kPollMs);
   if (requestSent_) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*waitingSince_ + idle_ - now);
+        std::chrono::duration_cast<std::chrono::milliseconds>(*waitingSince_ + limits_.idle - now);
     if (left.count() <= 0) {
-      Fail(CURLE_OPERATION_TIMEDOUT);
+      Fail(TInternetFailure::Stalled, "stalled: nothing received for " + Seconds(limits_.idle));
       return;
     }
     wait = std::min(wait, left);
@@ -167,17 +240,38 @@ void TInternetUrl::Transfer::Pump() {
   curl_multi_poll(engine_->Multi(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
 }
 
-void TInternetUrl::Transfer::Fail(CURLcode reason) {
+// A trickle keeps the idle limit at bay; the pace limit ends it too.
+void TInternetUrl::Transfer::KeepPace(Clock::duration spent) {
+  if (limits_.minPace == 0 || limits_.paceWindow.count() <= 0) return;
+  paceWaited_ += spent;
+  if (paceWaited_ < limits_.paceWindow) return;
+  const auto windowMs = static_cast<std::uint64_t>(limits_.paceWindow.count());
+  if (paceBytes_ * 1000 < limits_.minPace * windowMs) {
+    Fail(TInternetFailure::Stalled, "stalled: " + std::to_string(paceBytes_) + " bytes in " +
+                                        Seconds(limits_.paceWindow) + ", under " +
+                                        std::to_string(limits_.minPace) + " bytes/s");
+    return;
+  }
+  paceWaited_ = {};
+  paceBytes_ = 0;
+}
+
+void TInternetUrl::Transfer::Fail(TInternetFailure failure, std::string reason) {
   finished_ = true;
-  result_ = reason;
+  error_ = {failure, std::move(reason)};
 }
 
 void TInternetUrl::Transfer::CollectResult() {
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(engine_->Multi(), &queued)) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == engine_->Easy()) {
-      finished_ = true;
-      result_ = message->data.result;
+      const CURLcode code = message->data.result;
+      if (code == CURLE_OK) {
+        finished_ = true;
+      } else {
+        const char* detail = engine_->ErrorText();
+        Fail(Classify(code), detail[0] != '\0' ? detail : curl_easy_strerror(code));
+      }
     }
   }
 }
@@ -193,12 +287,16 @@ std::size_t TInternetUrl::Transfer::OnHeader(char* data, std::size_t, std::size_
                                              void* self) {
   auto& transfer = *static_cast<Transfer*>(self);
   ++transfer.activity_;
-  switch (ClassifyHeaderLine(std::string_view(data, size))) {
+  transfer.paceBytes_ += size;
+  const std::string_view line(data, size);
+  switch (ClassifyHeaderLine(line)) {
     case THeaderLine::StatusLine:
       transfer.redirectAnnounced_ = false;
+      transfer.headerLines_.clear();
       break;
     case THeaderLine::Location:
       transfer.redirectAnnounced_ = true;
+      transfer.headerLines_.emplace_back(line);
       break;
     case THeaderLine::End: {
       long status = 0;
@@ -207,6 +305,7 @@ std::size_t TInternetUrl::Transfer::OnHeader(char* data, std::size_t, std::size_
       break;
     }
     case THeaderLine::Other:
+      transfer.headerLines_.emplace_back(line);
       break;
   }
   return size;
@@ -219,6 +318,7 @@ std::size_t TInternetUrl::Transfer::OnBody(char* data, std::size_t, std::size_t 
     return CURL_WRITEFUNC_PAUSE;
   }
   ++transfer.activity_;
+  transfer.paceBytes_ += size;
   transfer.headerDone_ = true;
   transfer.buffer_.insert(transfer.buffer_.end(), data, data + size);
   return size;
@@ -227,9 +327,14 @@ std::size_t TInternetUrl::Transfer::OnBody(char* data, std::size_t, std::size_t 
 TInternet::TInternet(std::string agent, TInternetTimeouts timeouts)
     : agent_(std::move(agent)), timeouts_(timeouts) {}
 
-std::unique_ptr<TInternetUrl> TInternet::OpenUrl(const std::string& url) {
+std::unique_ptr<TInternetUrl> TInternet::OpenUrl(const std::string& url,
+                                                 const std::vector<std::string>& headers,
+                                                 TInternetError* error) {
   auto transfer = std::make_unique<TInternetUrl::Transfer>();
-  if (!transfer->Open(url, agent_, timeouts_)) return nullptr;
+  if (!transfer->Open(url, agent_, headers, timeouts_)) {
+    if (error != nullptr) *error = transfer->Error();
+    return nullptr;
+  }
   return std::make_unique<TInternetUrl>(std::move(transfer));
 }
 
@@ -237,8 +342,20 @@ TInternetUrl::TInternetUrl(std::unique_ptr<Transfer> transfer) : transfer_(std::
 
 TInternetUrl::~TInternetUrl() = default;
 
+int TInternetUrl::Status() const { return transfer_->Status(); }
+
+const std::vector<std::string>& TInternetUrl::HeaderLines() const {
+  return transfer_->HeaderLines();
+}
+
+std::optional<std::string> TInternetUrl::Header(std::string_view name) const {
+  return FindHeader(transfer_->HeaderLines(), name);
+}
+
 bool TInternetUrl::Read(void* buffer, std::size_t count, std::size_t& bytesRead) {
   return transfer_->Read(static_cast<char*>(buffer), count, bytesRead);
 }
+
+const TInternetError& TInternetUrl::Error() const { return transfer_->Error(); }
 
 }  // namespace tarn

@@ -9,21 +9,43 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarn {
 
-// The platform client's defaults: a connection must be made within a minute,
-// and a transfer that receives nothing for 30 seconds is given up.
+// The platform client's limits. A connection must be made within a minute.
+// Once the request is out, a transfer stalls when nothing arrives for idle,
+// or when less than minPace bytes per second arrive averaged over
+// paceWindow (time spent waiting for the network only, not for the reader).
 struct TInternetTimeouts {
   std::chrono::milliseconds connect{60'000};
   std::chrono::milliseconds idle{30'000};
+  std::chrono::milliseconds paceWindow{60'000};
+  std::uint32_t minPace = 1024;
 };
 
 // What root handles opened from now on take. Tests shorten them.
 void SetInternetTimeouts(const TInternetTimeouts& timeouts);
 TInternetTimeouts GetInternetTimeouts();
+
+// Why a request or a body ended without success.
+enum class TInternetFailure {
+  None,
+  Transient,  // another try may do: refused, reset, name or connect time-out, body cut off
+  Stalled,    // the idle or pace limit ended it, whatever had arrived
+  Permanent,  // no try will do at this address: malformed, other scheme, TLS verification,
+              // a redirect that may not be followed
+};
+
+struct TInternetError {
+  TInternetFailure failure = TInternetFailure::None;
+  std::string reason;  // for the log: libcurl's words, or the limit that ended a stall
+};
 
 class TInternetUrl;
 
@@ -31,17 +53,19 @@ class TInternet {
  public:
   explicit TInternet(std::string agent, TInternetTimeouts timeouts = GetInternetTimeouts());
 
-  // Sends a plain GET and waits for the response header. Null when none
-  // arrived: bad address, name not resolved, refused, time-out, TLS failure,
-  // or a redirect that may not be followed. The status is not examined.
-  std::unique_ptr<TInternetUrl> OpenUrl(const std::string& url);
+  // Sends a GET with the extra header lines ("Range: bytes=10-") and waits for
+  // the final response header. Null when none arrived (then error, if given,
+  // says why). Any status counts as an answer: the caller examines it.
+  std::unique_ptr<TInternetUrl> OpenUrl(const std::string& url,
+                                        const std::vector<std::string>& headers = {},
+                                        TInternetError* error = nullptr);
 
  private:
   std::string agent_;
   TInternetTimeouts timeouts_;
 };
 
-// The body of one response. Not shared between threads.
+// The answer to one request. Not shared between threads.
 class TInternetUrl {
  public:
   class Transfer;
@@ -50,11 +74,17 @@ class TInternetUrl {
   TInternetUrl(const TInternetUrl&) = delete;
   TInternetUrl& operator=(const TInternetUrl&) = delete;
 
+  // The final response's status and header lines (after redirects).
+  int Status() const;
+  const std::vector<std::string>& HeaderLines() const;
+  std::optional<std::string> Header(std::string_view name) const;
+
   // Fills buffer with up to count bytes, fewer only at the end of the body;
   // bytesRead is 0 at the end. False once the transfer has broken off (reset,
-  // time-out, fewer bytes than announced): the bytes before it were delivered
-  // by earlier reads, and bytesRead is 0.
+  // stall, fewer bytes than announced): the bytes before it were delivered
+  // by earlier reads, bytesRead is 0, and Error says why.
   bool Read(void* buffer, std::size_t count, std::size_t& bytesRead);
+  const TInternetError& Error() const;
 
  private:
   std::unique_ptr<Transfer> transfer_;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -39,11 +40,12 @@ int BindLoopback(std::uint16_t& port) {
   return fd;
 }
 
-bool SendAll(int fd, std::string_view data) {
+bool SendAll(int fd, std::string_view data, std::atomic<std::uint64_t>& counter) {
   while (!data.empty()) {
     const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    counter += static_cast<std::uint64_t>(n);
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
@@ -98,29 +100,78 @@ const char* ReasonPhrase(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 206:
+      return "Partial Content";
     case 301:
       return "Moved Permanently";
     case 302:
       return "Found";
     case 404:
       return "Not Found";
+    case 416:
+      return "Range Not Satisfiable";
     case 500:
       return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
     default:
       return "Status";
   }
 }
 
 Reply NotFound() {
-  return {404,
-          "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n",
-          {{"Content-Type", "text/html"}}};
+  Reply reply = Reply::Status(
+      404, "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n");
+  reply.headers = {{"Content-Type", "text/html"}};
+  return reply;
 }
 
-std::string Head(const Reply& reply) {
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) +
-                     "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n";
-  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+// What goes out for one request: the reply, or the part of it a range asks for.
+struct Outgoing {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string_view body;
+};
+
+// The first byte of "bytes=N-" or "bytes=N-M" (the end is not honoured).
+std::optional<std::size_t> RangeStart(const Request& request) {
+  const auto range = request.headers.find("range");
+  if (range == request.headers.end() || !range->second.starts_with("bytes=")) return std::nullopt;
+  const std::string spec = range->second.substr(6);
+  if (spec.empty() || !std::isdigit(static_cast<unsigned char>(spec[0]))) return std::nullopt;
+  return static_cast<std::size_t>(std::stoull(spec));
+}
+
+Outgoing Shape(const Reply& reply, const Request& request) {
+  Outgoing answer{reply.status, reply.headers, reply.body};
+  if (!reply.etag.empty()) answer.headers.emplace_back("ETag", reply.etag);
+  const auto start = RangeStart(request);
+  if (!reply.ranges || reply.status != 200 || !start) return answer;
+  const auto ifRange = request.headers.find("if-range");
+  // Without an ETag of its own the reply stands for a server that ignores If-Range.
+  if (ifRange != request.headers.end() && !reply.etag.empty() && ifRange->second != reply.etag) {
+    return answer;
+  }
+  const std::string size = std::to_string(reply.body.size());
+  if (*start >= reply.body.size()) {
+    answer.status = 416;
+    answer.headers.emplace_back("Content-Range", "bytes */" + size);
+    answer.body = {};
+    return answer;
+  }
+  answer.status = 206;
+  answer.headers.emplace_back(
+      "Content-Range",
+      "bytes " + std::to_string(*start) + "-" + std::to_string(reply.body.size() - 1) + "/" + size);
+  answer.body.remove_prefix(*start);
+  return answer;
+}
+
+std::string Head(const Outgoing& answer) {
+  std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " +
+                     ReasonPhrase(answer.status) +
+                     "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n";
+  for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
   return head + "\r\n";
 }
 
@@ -181,8 +232,14 @@ void HttpTestServer::ServeDirectory(std::filesystem::path root) {
 }
 
 void HttpTestServer::Set(const std::string& target, Reply reply) {
+  SetSequence(target, {std::move(reply)});
+}
+
+void HttpTestServer::SetSequence(const std::string& target, std::vector<Reply> replies) {
+  std::deque<std::shared_ptr<const Reply>> queue;
+  for (auto& reply : replies) queue.push_back(std::make_shared<const Reply>(std::move(reply)));
   std::lock_guard guard(lock_);
-  replies_[target] = std::move(reply);
+  replies_[target] = std::move(queue);
 }
 
 int HttpTestServer::RequestCount(std::string_view target) const {
@@ -234,7 +291,8 @@ void HttpTestServer::Serve(int fd, int connection) {
       if (n > 0) pending.append(chunk, static_cast<std::size_t>(n));
     }
     if (!open) break;
-    const Request request = ParseRequest(pending.substr(0, end), connection);
+    Request request = ParseRequest(pending.substr(0, end), connection);
+    request.at = std::chrono::steady_clock::now();
     pending.erase(0, end + 4);
     {
       std::lock_guard guard(lock_);
@@ -249,55 +307,85 @@ void HttpTestServer::Serve(int fd, int connection) {
   ::close(fd);
 }
 
+bool HttpTestServer::Send(int fd, std::string_view data) { return SendAll(fd, data, bytesSent_); }
+
 bool HttpTestServer::Answer(int fd, const Request& request) {
-  const Reply reply = Lookup(request.target);
-  const bool withBody = request.method != "HEAD";
-  switch (reply.fault) {
+  const auto reply = Lookup(request.target);
+  const Outgoing answer = Shape(*reply, request);
+  const std::string head = Head(answer);
+  const std::string_view body = request.method != "HEAD" ? answer.body : std::string_view();
+  const Fault fault = body.size() > reply->faultAt || reply->fault == Fault::kCloseWithoutReply ||
+                              reply->fault == Fault::kNoReply
+                          ? reply->fault
+                          : Fault::kNone;
+  switch (fault) {
     case Fault::kNone:
-      return SendAll(fd, Head(reply) + (withBody ? reply.body : std::string()));
+      return Send(fd, head) && Send(fd, body);
     case Fault::kCloseWithoutReply:
       return false;
     case Fault::kNoReply:
       WaitForStop();
       return false;
     case Fault::kResetMidBody: {
-      SendAll(fd, Head(reply) + reply.body.substr(0, reply.faultAt));
+      if (Send(fd, head)) Send(fd, body.substr(0, reply->faultAt));
       const linger abort{1, 0};  // closing now sends a reset, not an orderly end
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
       return false;
     }
     case Fault::kStallMidBody:
-      SendAll(fd, Head(reply) + reply.body.substr(0, reply.faultAt));
+      if (Send(fd, head)) Send(fd, body.substr(0, reply->faultAt));
       WaitForStop();
       return false;
     case Fault::kShortBody:
-      SendAll(fd, Head(reply) + reply.body.substr(0, reply.faultAt));
+      if (Send(fd, head)) Send(fd, body.substr(0, reply->faultAt));
       return false;
+    case Fault::kTrickle: {
+      if (!Send(fd, head) || !Send(fd, body.substr(0, reply->faultAt))) return false;
+      for (std::size_t at = reply->faultAt; at < body.size(); ++at) {
+        if (WaitForStopFor(reply->trickleEvery) || !Send(fd, body.substr(at, 1))) return false;
+      }
+      return true;
+    }
   }
   return false;
 }
 
-Reply HttpTestServer::Lookup(const std::string& target) const {
+std::shared_ptr<const Reply> HttpTestServer::Lookup(const std::string& target) {
   std::filesystem::path root;
   {
     std::lock_guard guard(lock_);
-    if (const auto found = replies_.find(target); found != replies_.end()) return found->second;
+    if (const auto found = replies_.find(target);
+        found != replies_.end() && !found->second.empty()) {
+      auto& queue = found->second;
+      auto reply = queue.front();
+      if (queue.size() > 1) queue.pop_front();
+      return reply;
+    }
     root = root_;
   }
   const std::filesystem::path relative =
       std::filesystem::path(PercentDecoded(target)).relative_path().lexically_normal();
-  if (root.empty() || relative.empty() || *relative.begin() == "..") return NotFound();
+  if (root.empty() || relative.empty() || *relative.begin() == "..") {
+    return std::make_shared<const Reply>(NotFound());
+  }
   std::error_code error;
-  if (!std::filesystem::is_regular_file(root / relative, error)) return NotFound();
+  if (!std::filesystem::is_regular_file(root / relative, error)) {
+    return std::make_shared<const Reply>(NotFound());
+  }
   std::ifstream file(root / relative, std::ios::binary);
   std::ostringstream content;
   content << file.rdbuf();
-  return Reply::Ok(content.str());
+  return std::make_shared<const Reply>(Reply::Ok(content.str()));
 }
 
 void HttpTestServer::WaitForStop() {
   std::unique_lock guard(lock_);
   stopped_.wait(guard, [this] { return stopping_; });
+}
+
+bool HttpTestServer::WaitForStopFor(std::chrono::milliseconds duration) {
+  std::unique_lock guard(lock_);
+  return stopped_.wait_for(guard, duration, [this] { return stopping_; });
 }
 
 RefusingPort::RefusingPort() : fd_(BindLoopback(port_)) {}

@@ -3,19 +3,12 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/os/Errors.h"
-#include "platform/os/Internet.h"
-#include "tests/common/BlockingChannel.h"
-#include "tests/common/HttpTestServer.h"
 #include "tests/common/NginxServer.h"
-#include "tests/common/RecordingReceiver.h"
-#include "tests/common/TempDir.h"
-#include "tests/common/WorkerHarness.h"
-#include "update/GFilesThread.h"
+#include "tests/update/DownloadFixture.h"
 
 namespace tarn {
 namespace {
@@ -23,16 +16,12 @@ namespace {
 using namespace std::chrono_literals;
 using test::Fault;
 using test::HttpTestServer;
+using test::RandomBytes;
 using test::Reply;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-std::string RandomBytes(std::size_t size) {
-  std::mt19937 generator(static_cast<unsigned>(size));
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator());
-  return bytes;
-}
+using ::testing::HasSubstr;
+using Kind = DownloadOutcome::Kind;
 
 // The bar's positions for a body of size bytes read 1024 at a time: every
 // full read, the empty last read, then the reset.
@@ -46,35 +35,7 @@ std::vector<std::string> PositionsFor(std::size_t size) {
   return positions;
 }
 
-// Shortens the idle time-out for one test.
-class ScopedIdleTimeout {
- public:
-  explicit ScopedIdleTimeout(std::chrono::milliseconds idle) : saved_(GetInternetTimeouts()) {
-    SetInternetTimeouts({saved_.connect, idle});
-  }
-  ~ScopedIdleTimeout() { SetInternetTimeouts(saved_); }
-
- private:
-  TInternetTimeouts saved_;
-};
-
-struct DownloadTest : ::testing::Test {
-  THandover handover;
-  test::BlockingChannel channel{handover};
-  test::RecordingReceiver window;
-  GFilesThread worker{channel, window};  // never started: the test thread is its window
-  HttpTestServer server;
-  test::TempDir dir;
-
-  bool Download(const std::string& url, const std::string& name, bool report = true) {
-    bool result = false;
-    test::RunOnWorker(
-        [&] { result = static_cast<bool>(worker.DownloadToFile(url, Local(name), report)); });
-    return result;
-  }
-  std::string Local(const std::string& name) const { return dir.SystemPath() + name; }
-  std::vector<std::string> Bar() const { return window.Filtered({"file-"}); }
-};
+using DownloadTest = test::DownloadFixture;
 
 TEST_F(DownloadTest, StoresTheBodyAndReportsEveryRead) {
   for (std::size_t size : {0, 2500, 3 * 1024 * 1024 + 7}) {
@@ -96,10 +57,35 @@ TEST_F(DownloadTest, WithoutReportsOnlyTheFinalResetReachesTheBar) {
   EXPECT_THAT(window.events, ElementsAre("file-pos 0"));
 }
 
-TEST_F(DownloadTest, ErrorPageIsStoredAsTheFile) {
-  ASSERT_TRUE(Download(server.Url("/missing.bz2"), "missing.bz2"));
-  EXPECT_THAT(test::ReadFile(dir / "missing.bz2"), ::testing::HasSubstr("<html>"));
+// An answer outside 2xx is no file. Permanent ones are asked once; the
+// passing ones until the tries run out.
+struct FailedStatus {
+  int status;
+  int requests;
+  Kind kind;
+};
+
+class FailedStatusTest : public DownloadTest, public ::testing::WithParamInterface<FailedStatus> {};
+
+TEST_P(FailedStatusTest, SavesNothingAndLogsTheStatus) {
+  const auto [status, requests, kind] = GetParam();
+  test::WriteFile(dir / "kept", "the previous download");
+  server.Set("/f", Reply::Status(status, "<html>error page</html>"));
+  const DownloadOutcome outcome = Fetch(server.Url("/f"), "f");
+  EXPECT_EQ(outcome.Result, kind);
+  EXPECT_EQ(outcome.Reason, "HTTP " + std::to_string(status));
+  EXPECT_EQ(server.RequestCount("/f"), requests);
+  EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+  EXPECT_THAT(Log(), HasSubstr(server.Url("/f") + ": HTTP " + std::to_string(status)));
+  EXPECT_EQ(Bar().back(), "file-pos 0");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, FailedStatusTest,
+    ::testing::Values(FailedStatus{404, 1, Kind::Permanent}, FailedStatus{403, 1, Kind::Permanent},
+                      FailedStatus{410, 1, Kind::Permanent}, FailedStatus{501, 1, Kind::Permanent},
+                      FailedStatus{500, 5, Kind::Failed}, FailedStatus{429, 5, Kind::Failed}),
+    [](const auto& info) { return std::to_string(info.param.status); });
 
 TEST_F(DownloadTest, LongerExistingFileIsTruncated) {
   test::WriteFile(dir / "f", std::string(10000, 'x'));
@@ -132,30 +118,42 @@ TEST_F(DownloadTest, ConsecutiveDownloadsShareOneConnection) {
   test::WriteFile(tree / "data/sub/b.bz2", "bbb");
   server.ServeDirectory(tree.Path());
   ASSERT_TRUE(Download(server.Url("/data/a.bz2"), "a"));
-  ASSERT_TRUE(Download(server.Url("/nothing-here"), "404"));
+  ASSERT_FALSE(Download(server.Url("/nothing-here"), "404"));
   ASSERT_TRUE(Download(server.Url("/data/sub/b.bz2"), "b"));
   EXPECT_EQ(test::ReadFile(dir / "b"), "bbb");
   EXPECT_EQ(server.RequestCount("/data/a.bz2"), 1);
   EXPECT_EQ(server.ConnectionCount(), 1);
 }
 
-// Addresses that never give a response header: false, no file, bar reset.
+// Addresses that never give a response header: no file, the bar reset, and
+// tried again only when another try may do.
 struct Unopenable {
   const char* name;
   std::string (*url)(HttpTestServer& server, std::uint16_t refusingPort);
+  Kind kind;
 };
 
 class UnopenableTest : public DownloadTest, public ::testing::WithParamInterface<Unopenable> {};
 
-TEST_P(UnopenableTest, GivesFalseAndNoFile) {
-  const ScopedIdleTimeout shortIdle(1s);
+TEST_P(UnopenableTest, GivesNoFile) {
+  ShortenStallLimits(300ms, 5s);
   server.Set("/closed", Reply::Faulty(Fault::kCloseWithoutReply));
   server.Set("/silent", Reply::Faulty(Fault::kNoReply));
   server.Set("/to-file", Reply::Redirect(302, "file:///etc/hostname"));
   test::RefusingPort refusing;
-  EXPECT_FALSE(Download(GetParam().url(server, refusing.Port()), "f"));
+  const DownloadOutcome outcome = Fetch(GetParam().url(server, refusing.Port()), "f");
+  EXPECT_EQ(outcome.Result, GetParam().kind);
+  EXPECT_FALSE(outcome.Reason.empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "f"));
-  EXPECT_THAT(window.events, ElementsAre("file-pos 0"));
+  EXPECT_THAT(Bar(), ElementsAre("file-pos 0"));
+  const int tries = GetParam().kind == Kind::Permanent ? 1 : 5;
+  EXPECT_EQ(static_cast<int>(window.Filtered({"status"}).size()), 2 * (tries - 1))
+      << "each wait shows itself in the caption and ends by restoring it";
+  for (const auto& target : {"/closed", "/silent", "/to-file"}) {
+    if (server.RequestCount(target) != 0) {
+      EXPECT_EQ(server.RequestCount(target), tries);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,48 +162,31 @@ INSTANTIATE_TEST_SUITE_P(
         Unopenable{"RefusedPort",
                    [](HttpTestServer&, std::uint16_t port) {
                      return "http://127.0.0.1:" + std::to_string(port) + "/f";
-                   }},
+                   },
+                   Kind::Failed},
         Unopenable{"UnresolvableName",
                    [](HttpTestServer&, std::uint16_t) {
                      // A label over 63 characters fails in the local resolver
                      // before any query leaves this machine.
                      return "http://" + std::string(64, 'x') + ".invalid/f";
-                   }},
+                   },
+                   Kind::Failed},
         Unopenable{"MalformedAddress",
-                   [](HttpTestServer&, std::uint16_t) { return std::string("http//:nowhere"); }},
+                   [](HttpTestServer&, std::uint16_t) { return std::string("http://[::1/f"); },
+                   Kind::Permanent},
         Unopenable{
             "OtherScheme",
-            [](HttpTestServer&, std::uint16_t) { return std::string("file:///etc/hostname"); }},
+            [](HttpTestServer&, std::uint16_t) { return std::string("file:///etc/hostname"); },
+            Kind::Permanent},
         Unopenable{"RedirectToOtherScheme",
-                   [](HttpTestServer& s, std::uint16_t) { return s.Url("/to-file"); }},
+                   [](HttpTestServer& s, std::uint16_t) { return s.Url("/to-file"); },
+                   Kind::Permanent},
         Unopenable{"ClosedWithoutReply",
-                   [](HttpTestServer& s, std::uint16_t) { return s.Url("/closed"); }},
+                   [](HttpTestServer& s, std::uint16_t) { return s.Url("/closed"); }, Kind::Failed},
         Unopenable{"NeverAnswered",
-                   [](HttpTestServer& s, std::uint16_t) { return s.Url("/silent"); }}),
+                   [](HttpTestServer& s, std::uint16_t) { return s.Url("/silent"); },
+                   Kind::Failed}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Transfers that break after the header: false, and no partial file left.
-struct Broken {
-  const char* name;
-  Fault fault;
-};
-
-class BrokenTransferTest : public DownloadTest, public ::testing::WithParamInterface<Broken> {};
-
-TEST_P(BrokenTransferTest, LeavesNoPartialFile) {
-  const ScopedIdleTimeout shortIdle(1s);
-  test::WriteFile(dir / "f", "previous content");
-  server.Set("/f", Reply::Faulty(GetParam().fault, RandomBytes(100'000), 40'000));
-  EXPECT_FALSE(Download(server.Url("/f"), "f"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "f"));
-  EXPECT_EQ(window.events.back(), "file-pos 0");
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, BrokenTransferTest,
-                         ::testing::Values(Broken{"ResetMidBody", Fault::kResetMidBody},
-                                           Broken{"StalledMidBody", Fault::kStallMidBody},
-                                           Broken{"ShorterThanAnnounced", Fault::kShortBody}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, MissingDirectoryRaisesAfterTheUrlWasOpened) {
   server.Set("/f", Reply::Ok("body"));
@@ -237,8 +218,10 @@ TEST_F(DownloadTest, FetchesFromNginx) {
   ASSERT_TRUE(Download(nginx.Url("/patch/data.bz2"), "data.bz2"));
   EXPECT_EQ(test::ReadFile(dir / "data.bz2"), body);
   EXPECT_THAT(Bar(), ElementsAreArray(PositionsFor(body.size())));
-  ASSERT_TRUE(Download(nginx.Url("/patch/none.bz2"), "none.bz2"));
-  EXPECT_THAT(test::ReadFile(dir / "none.bz2"), ::testing::HasSubstr("404 Not Found"));
+  const DownloadOutcome missing = Fetch(nginx.Url("/patch/none.bz2"), "none.bz2");
+  EXPECT_EQ(missing.Result, Kind::Permanent);
+  EXPECT_EQ(missing.Reason, "HTTP 404");
+  EXPECT_FALSE(std::filesystem::exists(dir / "none.bz2"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
+#include "update/DownloadRetry.h"
 #include "update/GFilesThread.h"
 
 namespace tarn::test {
@@ -39,7 +40,12 @@ struct UpdateRun : ::testing::Test {
     std::filesystem::create_directories(served);
     server.ServeDirectory(served);
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    TDownloadRetry quick = savedRetry_;
+    quick.firstDelay = std::chrono::milliseconds(10);
+    SetDownloadRetry(quick);
   }
+  ~UpdateRun() override { SetDownloadRetry(savedRetry_); }
+  TDownloadRetry savedRetry_ = GetDownloadRetry();
 
   void RunUpdate(bool forced = false, std::string url = {}, bool startedByScript = false) {
     window.events.clear();

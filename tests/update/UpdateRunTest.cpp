@@ -235,8 +235,15 @@ TEST_F(UpdateRun, SecondRunAfterACompleteOneDownloadsNothing) {
   EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 0);
 }
 
+TEST_F(UpdateRun, MissingListIsAskedForOnce) {
+  RunUpdate();
+  EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("patch list not found on the server")));
+  EXPECT_EQ(server.RequestCount("/files.lst.bz2"), 1) << "a 404 is not asked again";
+  EXPECT_EQ(test::ListTree(game), "");
+}
+
 TEST_F(UpdateRun, ListThatIsNotBzip2ShowsUpdateFailed) {
-  // No files.lst.bz2 on the server: its 404 page is saved and cannot be unpacked.
+  test::WriteFile(served / "files.lst.bz2", "<html>not a patch list</html>");
   RunUpdate();
   EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |",
                                    "status Update Failed|patch list damaged",

@@ -1,0 +1,86 @@
+#pragma once
+
+// What the download tests share: a worker that is never started (the test
+// thread is its window), the in-process server, a target folder, the log in a
+// state folder of its own, and retries whose waits are short.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/os/Internet.h"
+#include "tests/common/BlockingChannel.h"
+#include "tests/common/HttpTestServer.h"
+#include "tests/common/RecordingReceiver.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/WorkerHarness.h"
+#include "update/DownloadRetry.h"
+#include "update/GFilesThread.h"
+#include "update/RunLog.h"
+
+namespace tarn::test {
+
+inline std::string RandomBytes(std::size_t size) {
+  std::mt19937 generator(static_cast<unsigned>(size));
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator());
+  return bytes;
+}
+
+class DownloadFixture : public ::testing::Test {
+ protected:
+  DownloadFixture() : savedTimeouts_(GetInternetTimeouts()), savedRetry_(GetDownloadRetry()) {
+    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+    TDownloadRetry retry = savedRetry_;
+    retry.firstDelay = std::chrono::milliseconds(10);
+    SetDownloadRetry(retry);
+  }
+  ~DownloadFixture() override {
+    ::unsetenv("XDG_STATE_HOME");
+    SetInternetTimeouts(savedTimeouts_);
+    SetDownloadRetry(savedRetry_);
+  }
+
+  // Stall limits for one test: nothing for idle, or under minPace bytes/s over paceWindow.
+  void ShortenStallLimits(std::chrono::milliseconds idle, std::chrono::milliseconds paceWindow,
+                          std::uint32_t minPace = 1024) {
+    TInternetTimeouts timeouts = savedTimeouts_;
+    timeouts.idle = idle;
+    timeouts.paceWindow = paceWindow;
+    timeouts.minPace = minPace;
+    SetInternetTimeouts(timeouts);
+  }
+
+  DownloadOutcome Fetch(const std::string& url, const std::string& name, bool report = true) {
+    DownloadOutcome outcome;
+    RunOnWorker([&] { outcome = worker.DownloadToFile(url, Local(name), report); });
+    return outcome;
+  }
+  bool Download(const std::string& url, const std::string& name, bool report = true) {
+    return static_cast<bool>(Fetch(url, name, report));
+  }
+  std::string Local(const std::string& name) const { return dir.SystemPath() + name; }
+  std::vector<std::string> Bar() const { return window.Filtered({"file-"}); }
+  std::string Log() const {
+    std::error_code error;
+    return std::filesystem::exists(LogFilePath(), error) ? ReadFile(LogFilePath()) : std::string();
+  }
+
+  TempDir state;
+  THandover handover;
+  BlockingChannel channel{handover};
+  RecordingReceiver window;
+  GFilesThread worker{channel, window};
+  HttpTestServer server;
+  TempDir dir;
+
+ private:
+  TInternetTimeouts savedTimeouts_;
+  TDownloadRetry savedRetry_;
+};
+
+}  // namespace tarn::test
