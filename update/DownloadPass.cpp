@@ -2,7 +2,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
-#include "support/StringHelpers.h"
+#include "support/UrlPath.h"
 #include "update/GFilesThread.h"
 #include "update/RunLog.h"
 
@@ -71,15 +71,14 @@ GFilesThread::EntryResult GFilesThread::InstallEntry(const PatchEntry& entry,
   try {
     const std::string directory = ExtractFilePath(local);
     if (!DirectoryExists(directory)) ForceDirectories(directory);
-    const std::string url = BaseUrl + ReplaceAll(entry.Path, "\\", "/") + ".bz2";
+    const std::string relative = EncodeUrlPath(entry.Path) + ".bz2";
     const auto fetched = [&] {
       const MeterScope metering(meter_, meter);
-      return DownloadToFile(url, local + ".bz2", true);
+      return FetchFromMirrors(relative, local + ".bz2");
     }();
     meter.FileDone(fetched ? entry.Size : 0);
     if (!fetched) {
       LogLine("download failed: " + entry.Path + ": " + fetched.Reason);
-      DeleteFile(local + ".bz2");
       // A server that stopped answering is not asked for the rest.
       return {
           fetched.Result == DownloadOutcome::Kind::Permanent ? Status::Failed : Status::ServerLost,

@@ -46,8 +46,10 @@ class GFilesThread : public TThread {
   // Set by the creator when this process was started by the update script:
   // its launcher must not be replaced again, or a bad build would loop.
   bool StartedByUpdateScript = false;
-  std::int32_t ProgressTarget = 0;  // 0 the file bar, 1 the overall bar: the bar last reported
-  std::string BaseUrl;
+  std::int32_t ProgressTarget = 0;   // 0 the file bar, 1 the overall bar: the bar last reported
+  std::string BaseUrl;               // one address, or several separated by spaces (mirrors)
+  std::vector<std::string> Mirrors;  // BaseUrl's addresses, each ending in "/"
+  std::size_t ListMirror = 0;        // the one that served the list
   // options.ini's PublicKey: when set, only a list signed with it is used.
   std::string PublicKey;
   std::optional<PatchEntry> SelfEntry;
@@ -96,6 +98,8 @@ class GFilesThread : public TThread {
   // list, replace the launcher when needed, compare, download.
   RunOutcome UpdateFromServer();
   PatchList FetchList();
+  // relative fetched from the list's mirror, then from the others in turn.
+  DownloadOutcome FetchFromMirrors(const std::string& relative, const std::string& target);
   // Signed lists: raise ERunFailed with the player's reason.
   std::optional<ListPublicKey> PinnedKey();
   void FetchSignature(const std::string& signaturePath);

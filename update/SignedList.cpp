@@ -57,8 +57,9 @@ std::optional<ListPublicKey> GFilesThread::PinnedKey() {
 }
 
 void GFilesThread::FetchSignature(const std::string& signaturePath) {
+  // From the address that served the list: the two belong together.
   const auto fetched =
-      DownloadToFile(BaseUrl + std::string(kListSignatureName), signaturePath, true);
+      DownloadToFile(Mirrors[ListMirror] + std::string(kListSignatureName), signaturePath, true);
   if (fetched) return;
   LogLine("patch list signature not fetched: " + fetched.Reason);
   DeleteFile(signaturePath);

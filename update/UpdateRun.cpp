@@ -1,5 +1,7 @@
 #include <cerrno>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
@@ -40,7 +42,38 @@ std::string JoinReasons(const std::vector<std::string>& reasons) {
   return joined;
 }
 
+// Each address ends in "/"; none at all is "/", whose downloads cannot be
+// opened.
+std::vector<std::string> SplitAddresses(const std::string& patchUrl) {
+  std::vector<std::string> addresses;
+  std::istringstream words(patchUrl);
+  for (std::string address; words >> address;) {
+    if (address.back() != '/') address += '/';
+    addresses.push_back(address);
+  }
+  if (addresses.empty()) addresses.emplace_back("/");
+  return addresses;
+}
+
 }  // namespace
+
+DownloadOutcome GFilesThread::FetchFromMirrors(const std::string& relative,
+                                               const std::string& target) {
+  DownloadOutcome outcome;
+  bool allRefused = true;
+  for (std::size_t tried = 0; tried < Mirrors.size(); ++tried) {
+    const std::string& mirror = Mirrors[(ListMirror + tried) % Mirrors.size()];
+    outcome = DownloadToFile(mirror + relative, target, true);
+    if (outcome) return outcome;
+    LogLine("not fetched from " + WithoutCredentials(mirror) + relative + ": " + outcome.Reason);
+    DeleteFile(target);
+    allRefused &= outcome.Result == DownloadOutcome::Kind::Permanent;
+  }
+  // A file every server refuses is that file's problem; one that no server
+  // delivered may be the network's.
+  outcome.Result = allRefused ? DownloadOutcome::Kind::Permanent : DownloadOutcome::Kind::Failed;
+  return outcome;
+}
 
 void GFilesThread::Run() {
   RunOutcome outcome;
@@ -49,8 +82,12 @@ void GFilesThread::Run() {
     HideIdleControls();
     StatusText = "Looking for Updates..";
     SetStatus();
-    LogLine("run started: game directory " + BaseDir + ", patch address " +
-            WithoutCredentials(BaseUrl) + (ForceFullCheck ? ", forced" : ", normal"));
+    std::string addresses;
+    for (const auto& address : SplitAddresses(BaseUrl)) {
+      addresses += (addresses.empty() ? "" : " ") + WithoutCredentials(address);
+    }
+    LogLine("run started: game directory " + BaseDir + ", patch address " + addresses +
+            (ForceFullCheck ? ", forced" : ", normal"));
     outcome = UpdateFromServer();
   } catch (const std::exception& error) {
     LogLine(std::string("run failed: ") + error.what());
@@ -64,8 +101,10 @@ void GFilesThread::Run() {
 
 void GFilesThread::FinishRun(const RunOutcome& outcome) {
   PendingList.clear();
-  DeleteFile(BaseDir + kListName);
-  DeleteFile(BaseDir + std::string(kListSignatureName));
+  for (const std::string& name :
+       {std::string(kListName), std::string(kListName) + ".bz2", std::string(kListSignatureName)}) {
+    DeleteFile(BaseDir + name);
+  }
   if (outcome.Result == RunOutcome::Kind::Failed) {
     StatusText = "Update Failed";
     DetailText = outcome.Reason;
@@ -87,15 +126,22 @@ PatchList GFilesThread::FetchList() {
   DeleteFile(listPath);
   DeleteFile(signaturePath);
   const auto key = PinnedKey();
-  if (key) FetchSignature(signaturePath);
-  const auto fetched = DownloadToFile(BaseUrl + kListName + ".bz2", listPath + ".bz2", true);
-  if (!fetched) {
-    LogLine("patch list not fetched: " + fetched.Reason);
+  // The first address that answers with the list serves this run.
+  DownloadOutcome fetched;
+  bool anyAnswered = false;
+  for (ListMirror = 0; ListMirror < Mirrors.size(); ++ListMirror) {
+    fetched = DownloadToFile(Mirrors[ListMirror] + kListName + ".bz2", listPath + ".bz2", true);
+    if (fetched) break;
+    LogLine("patch list not fetched from " + WithoutCredentials(Mirrors[ListMirror]) + ": " +
+            fetched.Reason);
     DeleteFile(listPath + ".bz2");
-    throw ERunFailed(fetched.Result == DownloadOutcome::Kind::Permanent
-                         ? "patch list not found on the server"
-                         : "patch server unreachable");
+    anyAnswered |= fetched.Result == DownloadOutcome::Kind::Permanent;
   }
+  if (!fetched) {
+    throw ERunFailed(anyAnswered ? "patch list not found on the server"
+                                 : "patch server unreachable");
+  }
+  if (key) FetchSignature(signaturePath);
   StatusText = "";
   DetailText = "";
   SetStatus();
@@ -113,7 +159,8 @@ PatchList GFilesThread::FetchList() {
 }
 
 RunOutcome GFilesThread::UpdateFromServer() {
-  if (BaseUrl.empty() || BaseUrl.back() != '/') BaseUrl += '/';
+  Mirrors = SplitAddresses(BaseUrl);
+  if (Mirrors.size() == 1) BaseUrl = Mirrors.front();
   const PatchList list = FetchList();
   RemoveLeftovers(BaseDir, list);
 

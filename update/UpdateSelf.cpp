@@ -2,6 +2,7 @@
 #include "support/Md5.h"
 #include "support/RunProgram.h"
 #include "support/UpdateScript.h"
+#include "support/UrlPath.h"
 #include "update/GFilesThread.h"
 #include "update/RunLog.h"
 
@@ -39,7 +40,7 @@ std::optional<std::string> GFilesThread::UpdateSelf() {
     return kFailed;
   }
   LogLine("launcher update: fetching " + self.Path);
-  const auto fetched = DownloadToFile(BaseUrl + self.Path + ".bz2", local + ".bz2", true);
+  const auto fetched = FetchFromMirrors(EncodeUrlPath(self.Path) + ".bz2", local + ".bz2");
   if (!fetched) {
     LogLine(std::string(kFailed) + ": " + fetched.Reason);
     DeleteFile(local + ".bz2");

@@ -52,11 +52,10 @@ const FailureCase kFailures[] = {
        run.patch.PublishText(ListWith("keep.dat|" + Md5Hex(kNew) + "|11\n..\\escape|0|1"));
      },
      "patch list damaged"},
-    {"downloadCutOff",
+    {"downloadNeverComes",
      [](UpdateRun& run) {
        ListKeep(run);
-       run.server.Set("/keep.dat.bz2",
-                      test::Reply::Faulty(test::Fault::kShortBody, test::Bzip2Compress(kNew), 10));
+       run.server.Set("/keep.dat.bz2", test::Reply::Faulty(test::Fault::kCloseWithoutReply));
      },
      "download failed: keep.dat"},
     {"contentNotAsListed",
