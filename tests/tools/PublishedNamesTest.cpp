@@ -1,14 +1,15 @@
 // Names that need escaping in an address, published by tarn-publish, served
-// by nginx and fetched by the launcher at their encoded address.
+// by nginx and installed by a whole update run at their encoded addresses.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/qt/Handover.h"
-#include "support/UrlPath.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/NginxServer.h"
 #include "tests/common/RecordingReceiver.h"
@@ -19,7 +20,7 @@
 namespace tarn {
 namespace {
 
-TEST(PublishedNames, NginxServesEveryNameAtItsEncodedAddress) {
+TEST(PublishedNames, EveryNameIsInstalledFromItsEncodedAddress) {
   const std::vector<std::string> names = {
       "my file.dat", "100%.dat", "what?.dat", "#1.dat", "a+b.dat", "caf\xC3\xA9/\xE5\x9C\xB0.dat",
   };
@@ -34,17 +35,18 @@ TEST(PublishedNames, NginxServesEveryNameAtItsEncodedAddress) {
   test::NginxServer nginx(served.Path());
   THandover handover;
   test::RecordingReceiver window;
-  GFilesThread worker(handover, window);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    SCOPED_TRACE(names[i]);
-    const std::string url = nginx.Url("/" + EncodeUrlPath(names[i]) + ".bz2");
-    const std::string target = local.SystemPath() + std::to_string(i) + ".bz2";
-    DownloadOutcome outcome;
-    test::RunOnWorker([&] { outcome = worker.DownloadToFile(url, target, false); });
-    ASSERT_TRUE(outcome) << url << ": " << outcome.Reason;
-    EXPECT_EQ(test::ReadFile(local / (std::to_string(i) + ".bz2")),
-              test::ReadFile(served / (names[i] + ".bz2")));
+  {
+    test::ScopedCurrentDir here(local.Path());
+    auto worker = std::make_unique<GFilesThread>(handover, window);
+    worker->BaseUrl = nginx.Url("/");
+    worker->ForceFullCheck = true;
+    ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
+    ASSERT_TRUE(test::WaitForRunToEnd());
   }
+  for (const auto& name : names) {
+    EXPECT_EQ(test::ReadFile(local / name), "content of " + name) << name;
+  }
+  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 1);
 }
 
 }  // namespace
