@@ -42,12 +42,13 @@ struct InstallBenchSetup {
 inline constexpr int kYardstickConnections = 8;
 
 // $1 the aria2 input list, $2 the paths (without ".bz2"), $3 the downloads
-// at once; run in the game
-// directory. -n spreads the files over both bunzip2 processes; without it
-// xargs would hand them all to one.
+// at once; run in the game directory. aria2c at its fastest for a fresh
+// install: no resume files (each would cost two more fsyncs on its one
+// thread) and no preallocation. -n spreads the files over both bunzip2
+// processes; without it xargs would hand them all to one.
 inline constexpr const char* kYardstick = R"(
 aria2c -q -j "$3" -x 1 --dir=. --allow-overwrite=true --auto-file-renaming=false \
-  --file-allocation=none --summary-interval=0 -i "$1" &&
+  --auto-save-interval=0 --file-allocation=none --summary-interval=0 -i "$1" &&
 sed 's/$/.bz2/' "$2" | xargs -d '\n' -P 2 -n 50 bunzip2 -f
 )";
 
