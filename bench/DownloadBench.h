@@ -21,6 +21,7 @@
 
 #include "platform/qt/Handover.h"
 #include "update/GFilesThread.h"
+#include "update/ProgressChannel.h"
 #include "update/ProgressReceiver.h"
 
 extern char** environ;
@@ -42,6 +43,15 @@ class BarOnly : public ProgressReceiver {
   void NotifyUpdated() override {}
   std::int32_t position = 0;
 };
+
+// Runs this thread's event loop until every position posted through the
+// channel so far has reached the window: they arrive a frame late, and the
+// window stand-in must outlive them.
+inline void DrainPosts(TProgressChannel& channel) {
+  QEventLoop loop;
+  channel.Post([&loop] { loop.quit(); });
+  loop.exec();
+}
 
 struct Job {
   std::string url;
@@ -65,6 +75,7 @@ inline double TimeDownloads(THandover& handover, const std::vector<Job>& jobs, b
   loop.exec();
   thread.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  DrainPosts(handover);
   if (!allFetched) throw std::runtime_error("a download failed");
   return seconds;
 }

@@ -83,13 +83,23 @@ inline std::vector<std::size_t> MixedSizes(Random& random, std::size_t files, st
   return sizes;
 }
 
-// Writes the tree below root.
-inline void WriteMixedTree(const std::filesystem::path& root, std::size_t files,
-                           std::size_t totalBytes) {
-  Random random(11);
-  const auto sizes = MixedSizes(random, files, totalBytes);
-  std::string content;
+// Sizes spread log-uniformly from smallest to largest bytes.
+inline std::vector<std::size_t> RangedSizes(Random& random, std::size_t files, std::size_t smallest,
+                                            std::size_t largest) {
+  const double span = std::log2(static_cast<double>(largest) / static_cast<double>(smallest));
+  std::vector<std::size_t> sizes;
   for (std::size_t i = 0; i < files; ++i) {
+    sizes.push_back(
+        static_cast<std::size_t>(static_cast<double>(smallest) * std::exp2(span * random.Unit())));
+  }
+  return sizes;
+}
+
+// Writes one file of each size below root, the content kinds taking turns.
+inline void WriteTree(const std::filesystem::path& root, Random& random,
+                      const std::vector<std::size_t>& sizes) {
+  std::string content;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "d%02zu/s%zu/file%05zu.dat", i % 40, i % 3, i);
     const std::filesystem::path path = root / name;
@@ -105,22 +115,46 @@ inline void WriteMixedTree(const std::filesystem::path& root, std::size_t files,
   }
 }
 
+// The tree of mixed sizes that add up to totalBytes.
+inline void WriteMixedTree(const std::filesystem::path& root, std::size_t files,
+                           std::size_t totalBytes) {
+  Random random(11);
+  WriteTree(root, random, MixedSizes(random, files, totalBytes));
+}
+
+// A tree of small files only, each of smallest to largest bytes.
+inline void WriteSmallFilesTree(const std::filesystem::path& root, std::size_t files,
+                                std::size_t smallest, std::size_t largest) {
+  Random random(11);
+  WriteTree(root, random, RangedSizes(random, files, smallest, largest));
+}
+
 // The main of a benchmark that needs a tree: "--generate DIR FILES MEBIBYTES"
-// writes it, four other arguments run bench; anything else prints usage.
+// writes the mixed tree, "--generate-small DIR FILES MIN_KIB MAX_KIB" the
+// tree of small files, runArgs other arguments run bench; anything else
+// prints usage.
 template <typename Bench>
-int GenerateOrRun(const char* name, const char* usage, int argc, char** argv, Bench bench) {
+int GenerateOrRun(const char* name, const char* usage, int argc, char** argv, Bench bench,
+                  int runArgs = 4) {
+  const auto number = [argv](int i) { return std::strtoul(argv[i], nullptr, 10); };
   try {
     if (argc == 5 && std::string_view(argv[1]) == "--generate") {
-      WriteMixedTree(argv[2], std::strtoul(argv[3], nullptr, 10),
-                     std::strtoul(argv[4], nullptr, 10) * 1024 * 1024);
+      WriteMixedTree(argv[2], number(3), number(4) * 1024 * 1024);
       return 0;
     }
-    if (argc == 5) return bench(argc, argv);
+    if (argc == 6 && std::string_view(argv[1]) == "--generate-small") {
+      WriteSmallFilesTree(argv[2], number(3), number(4) * 1024, number(5) * 1024);
+      return 0;
+    }
+    if (argc == runArgs + 1) return bench(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return 1;
   }
-  std::fprintf(stderr, "usage: %s %s | --generate DIR FILES MEBIBYTES\n", name, usage);
+  std::fprintf(stderr,
+               "usage: %s %s | --generate DIR FILES MEBIBYTES"
+               " | --generate-small DIR FILES MIN_KIB MAX_KIB\n",
+               name, usage);
   return 2;
 }
 

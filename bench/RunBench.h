@@ -61,7 +61,9 @@ inline double TimeRun(THandover& handover, ProgressReceiver& window, const std::
   if (!GFilesThread::Start(std::move(worker))) throw std::runtime_error("a run is already busy");
   poll.start(1);
   loop.exec();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  DrainPosts(handover);
+  return seconds;
 }
 
 // The one-minute load average: the figures mean little on a busy machine.

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarn;
 
-constexpr double kGoal = 1.10;
+constexpr double kGoal = 0.65;
 
 struct Tree {
   long files = 0;

@@ -16,12 +16,15 @@
 #include <string_view>
 #include <thread>
 
+#include "bench/DownloadBench.h"
 #include "platform/os/Errors.h"
+#include "platform/qt/Handover.h"
 #include "update/GFilesThread.h"
 
 namespace {
 
-// The window side: what the bars would be given, and how often.
+// The window side: what the bars would be given, and how often (positions
+// come coalesced, at the window's pace).
 class BarReceiver : public tarn::ProgressReceiver {
  public:
   void SetStatus(const std::string&, const std::string&) override {}
@@ -82,6 +85,8 @@ int Extract(int argc, char** argv) {
   loop.exec();
   thread.join();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  // The last positions reach the bar a frame later.
+  tarn::bench::DrainPosts(handover);
   try {
     if (error) std::rethrow_exception(error);
   } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A fresh install of 2,000 files and 256 MiB of mixed content: a whole update
-# run into an empty game directory against a shell loop doing the same work
-# with one curl and one bunzip2 per file. The tree is made and published with
+# run into an empty game directory against "aria2c -j 8" fetching every .bz2
+# file followed by "xargs -P 2 bunzip2". The tree is made and published with
 # tarn-publish once (a quarter of it critical, Rev 1); bench_install serves
 # it with nginx on 127.0.0.1, times both and checks every install.
 set -euo pipefail

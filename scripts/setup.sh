@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev libsodium-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx bzip2 openssl curl hyperfine
+  nginx bzip2 openssl curl hyperfine aria2 python3
   # real windows: X server, tray host, window inspection, screenshots
   xvfb xauth trayer x11-utils x11-apps xdotool libxext-dev imagemagick
   # packaging: the launcher bundle, the publisher's .deb and its man page, the
