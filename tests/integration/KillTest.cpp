@@ -94,7 +94,7 @@ struct KillTest : ::testing::Test {
     }
     patch.Publish();
     ResetToOld();
-    WriteFile(game / "options.ini", "[main]\nPatchUrl=" + nginx().Url("/") + "\n");
+    WriteFile(game / "options.ini", "[main]\nPatchUrl=" + Nginx().Url("/") + "\n");
   }
 
   void ResetToOld() {
@@ -103,7 +103,7 @@ struct KillTest : ::testing::Test {
     fs::permissions(game / kLauncher, fs::perms::owner_all);
   }
 
-  test::NginxServer& nginx() {
+  test::NginxServer& Nginx() {
     if (!nginx_) nginx_ = std::make_unique<test::NginxServer>(served);
     return *nginx_;
   }

@@ -40,7 +40,7 @@ struct UpdateRun : ::testing::Test {
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
   }
 
-  void RunUpdate(bool forced = false, std::string url = {}, bool startedByScript = false) {
+  void RunUpdate(bool forced = false, const std::string& url = {}, bool startedByScript = false) {
     window.events.clear();
     test::ScopedCurrentDir here(game);
     auto worker = std::make_unique<GFilesThread>(channel, window);

@@ -18,7 +18,7 @@ constexpr double kMiB = 1024.0 * 1024.0;
 ProgressBar::ProgressBar(std::size_t totalFiles, std::uint64_t totalBytes)
     : totalFiles_(totalFiles), totalBytes_(totalBytes) {
   if (::isatty(STDERR_FILENO) == 0 || totalFiles == 0) return;
-  drawer_ = std::jthread([this](std::stop_token stop) {
+  drawer_ = std::jthread([this](const std::stop_token& stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
       Draw();
