@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -68,7 +69,9 @@ struct KillTest : ::testing::Test {
   std::string oldBuild, newBuild;
 
   void MakeGame() {
-    std::mt19937 random(kSeed);
+    std::mt19937 engine(kSeed);
+    // The engine's values have 32 bits, in a wider result type.
+    auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
     for (int i = 0; i < 4; ++i) {
       const std::string path = "data/big" + std::to_string(i) + ".pak";
       oldFiles[path] = test::CompressibleBytes(6 << 20, random());
