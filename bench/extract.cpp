@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/os/Errors.h"
+#include "platform/qt/Handover.h"
 #include "update/GFilesThread.h"
 
 namespace {
