@@ -70,7 +70,10 @@ inline std::vector<std::size_t> MixedSizes(Random& random, std::size_t files, st
   constexpr std::size_t kLargeFiles = 8;
   constexpr double kLargeShare = 0.25;
   const std::size_t large = files > 4 * kLargeFiles ? kLargeFiles : 0;
-  const std::size_t largeSize = large ? static_cast<std::size_t>(total * kLargeShare / large) : 0;
+  const std::size_t largeSize =
+      large ? static_cast<std::size_t>(static_cast<double>(total) * kLargeShare /
+                                       static_cast<double>(large))
+            : 0;
   std::vector<std::size_t> sizes(large, largeSize);
   std::vector<double> weights(files - large);
   double sum = 0;

@@ -15,11 +15,11 @@ std::size_t AfterLastDelimiter(std::string_view s, std::string_view delimiters) 
 
 }  // namespace
 
-std::vector<std::string> SplitFields(std::string line, std::string_view delimiters) {
+std::vector<std::string> SplitFields(std::string_view line, std::string_view delimiters) {
   std::vector<std::string> fields;
   std::size_t end = line.size();
   while (true) {
-    const std::size_t start = AfterLastDelimiter(std::string_view(line).substr(0, end), delimiters);
+    const std::size_t start = AfterLastDelimiter(line.substr(0, end), delimiters);
     if (start < end) fields.emplace_back(line, start, end - start);
     if (start == 0) break;
     end = start - 1;

@@ -8,7 +8,7 @@ namespace tarn {
 
 // The non-empty fields of line between any of the delimiter characters, last
 // field first: "a||b" split on "|" gives {"b", "a"}. A NUL is never a delimiter.
-std::vector<std::string> SplitFields(std::string line, std::string_view delimiters);
+std::vector<std::string> SplitFields(std::string_view line, std::string_view delimiters);
 
 // Every occurrence of fromText, left to right and without overlap, replaced by
 // toText; the inserted text is not searched again. An empty fromText matches

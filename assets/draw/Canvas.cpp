@@ -26,9 +26,9 @@ void BoxPass(QImage& image, int radius, bool alongColumns) {
   const int lines = alongColumns ? width : height;
   const int length = alongColumns ? height : width;
   std::vector<std::uint32_t> line(static_cast<std::size_t>(length));
-  auto pixel = [&](int line_index, int i) -> QRgb& {
-    const int x = alongColumns ? line_index : i;
-    const int y = alongColumns ? i : line_index;
+  auto pixel = [&](int lineIndex, int i) -> QRgb& {
+    const int x = alongColumns ? lineIndex : i;
+    const int y = alongColumns ? i : lineIndex;
     return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
   };
   const int window = 2 * radius + 1;

@@ -1,6 +1,7 @@
 #include "draw/Lettering.h"
 
 #include <QPainter>
+#include <cmath>
 
 #include "draw/Canvas.h"
 #include "draw/Metal.h"
@@ -10,7 +11,7 @@ namespace tarn::art {
 QFont SerifFont(double pixelSize, QFont::Weight weight) {
   QFont font;
   font.setFamilies({"Linux Libertine O", "Liberation Serif", "DejaVu Serif"});
-  font.setPixelSize(static_cast<int>(pixelSize + 0.5));
+  font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
   font.setWeight(weight);
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setStyleStrategy(QFont::PreferOutline);

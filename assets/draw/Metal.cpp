@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 #include "draw/Palette.h"
 
@@ -11,7 +12,7 @@ namespace tarn::art {
 namespace {
 
 QColor Scaled(QColor c, double light) {
-  auto s = [light](int v) { return std::clamp(static_cast<int>(v * light + 0.5), 0, 255); };
+  auto s = [light](int v) { return std::clamp(static_cast<int>(std::lround(v * light)), 0, 255); };
   return QColor(s(c.red()), s(c.green()), s(c.blue()), c.alpha());
 }
 

@@ -12,9 +12,9 @@ namespace tarn {
 namespace {
 
 std::int16_t ToCoordinate(qreal value) {
-  constexpr qreal low = std::numeric_limits<std::int16_t>::min();
-  constexpr qreal high = std::numeric_limits<std::int16_t>::max();
-  return static_cast<std::int16_t>(std::clamp(std::floor(value), low, high));
+  constexpr qreal kLow = std::numeric_limits<std::int16_t>::min();
+  constexpr qreal kHigh = std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(std::clamp(std::floor(value), kLow, kHigh));
 }
 
 TWMMouse ToMessage(std::uint32_t msg, const QMouseEvent& event) {

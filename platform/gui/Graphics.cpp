@@ -81,7 +81,9 @@ TColor SystemColor(unsigned index) {
   const auto role = PaletteRole(index);
   if (!role || qGuiApp == nullptr) return kClassicColors[index];
   const QRgb rgb = QGuiApplication::palette().color(QPalette::Active, *role).rgb();
-  return RGB(qRed(rgb), qGreen(rgb), qBlue(rgb));
+  // Each channel is 0..255.
+  return RGB(static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
+             static_cast<std::uint8_t>(qBlue(rgb)));
 }
 
 }  // namespace

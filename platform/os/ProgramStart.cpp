@@ -63,6 +63,7 @@ void ReapWhenDone(pid_t pid) {
 pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>& argv,
             bool ownSession) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const SpawnSettings settings(ownSession);

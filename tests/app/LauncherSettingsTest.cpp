@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"valuesNotValidated",
                      "[main]\nPatchUrl=not a url\nForumUrl=0\n",
                      {"", "not a url", "", "0", "", "", "", "system\\tarn.exe"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LoadSettings, LongValueCutTo2047Characters) {
   TempDir dir;

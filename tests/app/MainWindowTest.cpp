@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{"LeftOnStatus", {200, 395}, Qt::LeftButton, false},
                       DragCase{"LeftOnIdleBar", {400, 360}, Qt::LeftButton, false},
                       DragCase{"RightOnCloseMark", {801, 26}, Qt::RightButton, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WindowShape, EveryKeyColouredPixelIsCutOutAndNoOther) {
   const QRgb key = qRgb(255, 0, 255);

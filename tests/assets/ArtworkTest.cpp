@@ -111,9 +111,13 @@ TEST_F(Background, KeyColourLiesOnlyOutsideTheFrame) {
   const int width = image_.width(), height = kVisibleHeight;
   std::vector<bool> outside(static_cast<std::size_t>(width * height), false);
   std::deque<QPoint> todo;
+  auto index = [width](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(x);
+  };
   auto reach = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= width || y >= height || !IsKey(x, y)) return;
-    const auto at = static_cast<std::size_t>(y * width + x);
+    const std::size_t at = index(x, y);
     if (outside[at]) return;
     outside[at] = true;
     todo.emplace_back(x, y);
@@ -129,7 +133,7 @@ TEST_F(Background, KeyColourLiesOnlyOutsideTheFrame) {
   int holes = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      holes += IsKey(x, y) && !outside[static_cast<std::size_t>(y * width + x)];
+      holes += IsKey(x, y) && !outside[index(x, y)];
     }
   }
   EXPECT_EQ(holes, 0);

@@ -24,12 +24,14 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
   }
   for (const auto& entry : extra) entries[entry.substr(0, entry.find('='))] = entry;
   std::vector<std::string> merged;
+  merged.reserve(entries.size());
   for (auto& [name, entry] : entries) merged.push_back(entry);
   return merged;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (auto& s : strings) pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -68,7 +69,9 @@ struct KillTest : ::testing::Test {
   std::string oldBuild, newBuild;
 
   void MakeGame() {
-    std::mt19937 random(kSeed);
+    std::mt19937 engine(kSeed);
+    // The engine's values have 32 bits, in a wider result type.
+    auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
     for (int i = 0; i < 4; ++i) {
       const std::string path = "data/big" + std::to_string(i) + ".pak";
       oldFiles[path] = test::CompressibleBytes(6 << 20, random());
@@ -94,7 +97,7 @@ struct KillTest : ::testing::Test {
     }
     patch.Publish();
     ResetToOld();
-    WriteFile(game / "options.ini", "[main]\nPatchUrl=" + nginx().Url("/") + "\n");
+    WriteFile(game / "options.ini", "[main]\nPatchUrl=" + Nginx().Url("/") + "\n");
   }
 
   void ResetToOld() {
@@ -103,7 +106,7 @@ struct KillTest : ::testing::Test {
     fs::permissions(game / kLauncher, fs::perms::owner_all);
   }
 
-  test::NginxServer& nginx() {
+  test::NginxServer& Nginx() {
     if (!nginx_) nginx_ = std::make_unique<test::NginxServer>(served);
     return *nginx_;
   }

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"quotesStripped", "[main]\nKey=\"a=b\"\n", "main", "Key", "a=b"},
         ReadCase{"byteOrderMark", "\xEF\xBB\xBF[main]\nKey=v\n", "main", "Key", "v"},
         ReadCase{"emptyFile", "", "main", "Key", "DEF"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Profile, ValueCutTo2047Characters) {
   TempDir dir;

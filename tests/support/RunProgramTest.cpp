@@ -52,7 +52,9 @@ TEST(RunProgram, StartsThePathLiterallyFromItsOwnDirectory) {
     EXPECT_EQ(ReadFile(dir / "bin/started"), Canonical(dir / "bin") + "\n");
     std::string program = "bin/" + name, marker = "bin/started";
     if (marker < program) std::swap(program, marker);
-    EXPECT_EQ(ListTree(dir.Path()), program + "\n" + marker + "\n");
+    std::string listing = program + "\n";
+    listing += marker + "\n";
+    EXPECT_EQ(ListTree(dir.Path()), listing);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/qt/Handover.h"
@@ -81,6 +82,7 @@ std::map<std::string, std::pair<ino_t, std::int64_t>> CopyStamps(const fs::path&
 
 std::vector<std::string> PathsOf(const std::vector<std::string>& lines) {
   std::vector<std::string> paths;
+  paths.reserve(lines.size());
   for (const auto& line : lines) paths.push_back(SplitFields(line, "|").at(2));
   return paths;
 }
@@ -130,7 +132,7 @@ struct Client {
     return DigestToHex(DigestFile(dir.SystemPath() + entryPath));
   }
 
-  static fs::path ToNative(std::string path) { return ReplaceAll(path, "\\", "/"); }
+  static fs::path ToNative(std::string_view path) { return ReplaceAll(path, "\\", "/"); }
 };
 
 TEST_F(PublisherTest, TheLauncherReadsBackEveryFileFromItsAddress) {

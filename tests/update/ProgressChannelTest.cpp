@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/common/BlockingChannel.h"
@@ -97,7 +98,9 @@ TEST_F(ChannelFixture, PositionsKeepTheirPlaceAmongTheBlockingOperations) {
       } else if (event.starts_with("overall-pos")) {
         overall = event;
       } else {
-        states.push_back(event + " after " + file + ", " + overall);
+        std::string state = event;
+        state.append(" after ").append(file).append(", ").append(overall);
+        states.push_back(std::move(state));
       }
     }
     return states;

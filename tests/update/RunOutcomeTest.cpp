@@ -105,7 +105,7 @@ TEST_P(RunFailure, SaysWhyKeepsTheOldFilesAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, RunFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A served build that never matches its entry is fetched once per run and
 // never handed to a script, so the launcher cannot restart itself in a loop.

@@ -70,9 +70,9 @@ TEST_F(SignedListContentTest, DigestsByPathAsTheListWritesIt) {
 }
 
 TEST_F(SignedListContentTest, AnAbsentBlockIsEmptyAndAMalformedLineAnError) {
-  auto unsigned_ =
+  auto unsignedList =
       ListOf("[settings]\r\nRev|1\r\n[/settings]\r\n[files_sha256]\r\n[/files_sha256]\r\n");
-  EXPECT_TRUE(ReadListSha256(unsigned_).empty());
+  EXPECT_TRUE(ReadListSha256(unsignedList).empty());
 
   for (const std::string& line : {kA, "a.dat|" + kA.substr(1), "a.dat|" + std::string(64, 'A'),
                                   "a.dat|" + kA + "|9", "a.dat|" + std::string(32, '0')}) {

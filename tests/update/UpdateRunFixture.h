@@ -47,7 +47,7 @@ struct UpdateRun : ::testing::Test {
   ~UpdateRun() override { SetDownloadRetry(savedRetry_); }
   TDownloadRetry savedRetry_ = GetDownloadRetry();
 
-  void RunUpdate(bool forced = false, std::string url = {}, bool startedByScript = false) {
+  void RunUpdate(bool forced = false, const std::string& url = {}, bool startedByScript = false) {
     window.events.clear();
     test::ScopedCurrentDir here(game);
     auto worker = std::make_unique<GFilesThread>(channel, window);

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenList{
             "driveColon",
             "[settings]\nRev|0\n[/settings]\n[files_critical]\nC:evil|0|1\n[/files_critical]\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UpdateRun, HostileSelfEntryIsRefusedAndNothingIsWrittenOutsideTheGame) {
   patch.Put("evil", "evil");

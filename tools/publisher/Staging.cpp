@@ -17,7 +17,7 @@ Staging::~Staging() {
 }
 
 fs::path Staging::Stage(std::string_view name, std::string_view content) const {
-  const fs::path path = PathFor(name);
+  fs::path path = PathFor(name);
   FileHandle file = FileHandle::Create(path);
   file.WriteAll(content);
   file.Close();

@@ -20,6 +20,7 @@ constexpr const char* kStateFilter = "/.tarn-publish*";
 // The exit status of program run with args, or a throw when it cannot run.
 int RunChild(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;

@@ -7,8 +7,8 @@
 #include "tarn/Version.h"
 #include "tools/publisher/Options.h"
 #include "tools/publisher/Publisher.h"
-#include "tools/publisher/Upload.h"
 #include "tools/publisher/SigningKey.h"
+#include "tools/publisher/Upload.h"
 
 namespace {
 
