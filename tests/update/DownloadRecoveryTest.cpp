@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"", "bytes=30000-", ""},
                     {"", kTag, ""},
                     true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DownloadRecovery, BytesOfTheFileTravelOnceAcrossResumes) {
   const std::string body = RandomBytes(kSize);
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                               Reply::Faulty(Fault::kStallMidBody, std::string(100'000, 's'), 500),
                               "nothing received"},
                       Holding{"Trickles", Trickle(), "under 1024 bytes/s"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace tarn

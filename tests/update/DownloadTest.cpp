@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedStatus{404, 1, Kind::Permanent}, FailedStatus{403, 1, Kind::Permanent},
                       FailedStatus{410, 1, Kind::Permanent}, FailedStatus{501, 1, Kind::Permanent},
                       FailedStatus{500, 5, Kind::Failed}, FailedStatus{429, 5, Kind::Failed}),
-    [](const auto& info) { return std::to_string(info.param.status); });
+    [](const auto& testCase) { return std::to_string(testCase.param.status); });
 
 TEST_F(DownloadTest, LongerExistingFileIsTruncated) {
   test::WriteFile(dir / "f", std::string(10000, 'x'));
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unopenable{"NeverAnswered",
                    [](HttpTestServer& s, std::uint16_t) { return s.Url("/silent"); },
                    Kind::Failed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(DownloadTest, MissingDirectoryRaisesAfterTheUrlWasOpened) {
   server.Set("/f", Reply::Ok("body"));

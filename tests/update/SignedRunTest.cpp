@@ -146,7 +146,7 @@ TEST_P(SignedRunRefusal, FailsBeforeAnyGameFileIsFetched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignedRunRefusal, ::testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // MD5 over the same channel proves nothing: the strong digest decides.
 TEST_F(SignedRun, AFileWhoseMd5MatchesButSha256DoesNotIsRefused) {
