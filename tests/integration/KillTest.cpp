@@ -157,14 +157,17 @@ struct KillTest : ::testing::Test {
 TEST_F(KillTest, KilledRunsNeverLeaveAPartialFileAndAFinalRunCompletes) {
   MakeGame();
   std::mt19937 random(kSeed);
-  std::uniform_int_distribution<int> delayMs(0, 2500);
+  std::uniform_int_distribution<int> delayMs(0, 800);
+  // Each kill waits for a phase to begin, then a seeded moment more, so that
+  // every phase is hit however fast or busy the machine is.
+  const char* const phases[] = {"  run started: ", "  launcher update: fetching", "  queued ",
+                                "  installed "};
   for (int kill = 1; kill <= kKills; ++kill) {
     if (kill % 6 == 1) ResetToOld();  // the check, download and self-update phases come again
-    // Timed from the start of the run, so that a slow start on a busy
-    // machine does not use up the moment.
-    const int runsBefore = LogLines("  run started: ");
+    const char* phase = phases[static_cast<std::size_t>(kill) % std::size(phases)];
+    const int before = LogLines(phase);
     auto launcher = StartLauncher();
-    test::WaitUntil([&] { return LogLines("  run started: ") > runsBefore; }, 30s);
+    test::WaitUntil([&] { return LogLines(phase) > before; }, 20s);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
     KillLaunchers();
     launcher->WaitFor(5s);
