@@ -13,7 +13,8 @@ git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format --dry-run
 echo "== clang-tidy"
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json" >&2; exit 1; }
 # Moc and resource code is generated: the project's own sources only. GCC-only
-# warning options in the compile commands are not clang-tidy's concern.
+# warning options in the compile commands are not clang-tidy's concern, and
+# sign changes are left out of -Wconversion as GCC does (see tarn_strict).
 root=$(pwd)
 # --- TEMPORARY: files being reworked on another branch right now; their
 # findings are listed for that work. Remove this block once they pass.
@@ -21,6 +22,7 @@ pending='tests/common/HttpTestServer\.cpp'
 # --- end TEMPORARY
 start=$SECONDS
 run-clang-tidy -quiet -j2 -p "$build" -extra-arg=-Wno-unknown-warning-option \
+  -extra-arg=-Wno-sign-conversion \
   "^$root/(?!($pending)\$)(app|assets|bench|controls|fuzz|platform|support|tests|tools|update)/.*\\.cpp\$" \
   >"$build/clang-tidy.log" 2>&1 || status=$?
 sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E '(warning|error):' | sort -u || true
