@@ -16,14 +16,10 @@ echo "== clang-tidy"
 # warning options in the compile commands are not clang-tidy's concern, and
 # sign changes are left out of -Wconversion as GCC does (see tarn_strict).
 root=$(pwd)
-# --- TEMPORARY: files being reworked on another branch right now; their
-# findings are listed for that work. Remove this block once they pass.
-pending='tests/common/HttpTestServer\.cpp'
-# --- end TEMPORARY
 start=$SECONDS
 run-clang-tidy -quiet -j2 -p "$build" -extra-arg=-Wno-unknown-warning-option \
   -extra-arg=-Wno-sign-conversion \
-  "^$root/(?!($pending)\$)(app|assets|bench|controls|fuzz|platform|support|tests|tools|update)/.*\\.cpp\$" \
+  "^$root/(app|assets|bench|controls|fuzz|platform|support|tests|tools|update)/.*\\.cpp\$" \
   >"$build/clang-tidy.log" 2>&1 || status=$?
 sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E '(warning|error):' | sort -u || true
 echo "clang-tidy: $((SECONDS - start)) s"

@@ -171,7 +171,9 @@ std::string Head(const Outgoing& answer) {
   std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " +
                      ReasonPhrase(answer.status) +
                      "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n";
-  for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : answer.headers) {
+    head.append(name).append(": ").append(value).append("\r\n");
+  }
   return head + "\r\n";
 }
 
