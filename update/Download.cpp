@@ -300,7 +300,7 @@ DownloadOutcome GFilesThread::DownloadToFile(const std::string& url, const std::
                                              bool reportProgress) {
   ProgressValue = 0;
   // The client keeps no cache, so there is no cache entry to drop.
-  const DownloadOutcome result = Fetch(*this, url, localPath, reportProgress).Run();
+  DownloadOutcome result = Fetch(*this, url, localPath, reportProgress).Run();
   SetFilePosition(0);
   return result;
 }

@@ -70,6 +70,7 @@ class DownloadFixture : public ::testing::Test {
     return std::filesystem::exists(LogFilePath(), error) ? ReadFile(LogFilePath()) : std::string();
   }
 
+ public:
   TempDir state;
   THandover handover;
   BlockingChannel channel{handover};

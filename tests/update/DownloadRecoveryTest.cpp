@@ -157,6 +157,7 @@ TEST_F(DownloadRecovery, BytesOfTheFileTravelOnceAcrossResumes) {
 TEST_F(DownloadRecovery, FileThatChangesOnEveryTryFailsAfterItsTries) {
   const std::string first = RandomBytes(kSize), second = RandomBytes(kSize + 1);
   std::vector<Reply> replies;
+  replies.reserve(10);
   for (int i = 0; i < 10; ++i) {
     replies.push_back(i % 2 == 0 ? Cut(Fault::kShortBody, first, 30'000, "\"a\"")
                                  : Cut(Fault::kShortBody, second, 30'000, "\"b\""));
