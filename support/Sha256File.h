@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/Md5.h"
-
 namespace tarn {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
@@ -30,14 +28,6 @@ class Sha256Hasher {
 // of empty input; a read failure part way through, or the file shrinking
 // while it is read, raises EInOutError.
 Sha256Digest Sha256File(std::string_view path);
-
-// Both digests of a file from one pass over its content, for lists that carry
-// both; the same rules as Sha256File.
-struct FileDigests {
-  MD5Digest md5;
-  Sha256Digest sha256;
-};
-FileDigests DigestFileMd5Sha256(std::string_view path);
 
 // 64 lowercase hexadecimal digits.
 std::string Sha256ToHex(const Sha256Digest& digest);

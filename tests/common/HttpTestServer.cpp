@@ -137,9 +137,9 @@ struct Outgoing {
 std::optional<std::size_t> RangeStart(const Request& request) {
   const auto range = request.headers.find("range");
   if (range == request.headers.end() || !range->second.starts_with("bytes=")) return std::nullopt;
-  const std::string spec = range->second.substr(6);
-  if (spec.empty() || !std::isdigit(static_cast<unsigned char>(spec[0]))) return std::nullopt;
-  return static_cast<std::size_t>(std::stoull(spec));
+  const std::string bytes = range->second.substr(6);
+  if (bytes.empty() || !std::isdigit(static_cast<unsigned char>(bytes[0]))) return std::nullopt;
+  return static_cast<std::size_t>(std::stoull(bytes));
 }
 
 Outgoing Shape(const Reply& reply, const Request& request) {

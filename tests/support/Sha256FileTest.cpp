@@ -29,16 +29,6 @@ std::string OracleSha256(const fs::path& path) {
   return line;
 }
 
-std::string OracleMd5(const fs::path& path) {
-  const std::string command = "openssl dgst -md5 -r '" + path.string() + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run openssl");
-  char line[33] = {};
-  const std::size_t got = std::fread(line, 1, 32, pipe);
-  if (::pclose(pipe) != 0 || got != 32) throw std::runtime_error("openssl dgst failed");
-  return line;
-}
-
 // Sizes around the read chunk, so that the last piece is short, full or one
 // byte over.
 TEST(Sha256File, MatchesOpenSslForFilesOfEverySize) {
@@ -51,9 +41,6 @@ TEST(Sha256File, MatchesOpenSslForFilesOfEverySize) {
     const std::string system = dir.SystemPath() + file.filename().string();
     const std::string expected = OracleSha256(file);
     EXPECT_EQ(Sha256ToHex(Sha256File(system)), expected);
-    const FileDigests both = DigestFileMd5Sha256(system);
-    EXPECT_EQ(Sha256ToHex(both.sha256), expected);
-    EXPECT_EQ(DigestToHex(both.md5), OracleMd5(file));
   }
 }
 
