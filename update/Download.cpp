@@ -16,6 +16,7 @@
 #include "platform/os/Internet.h"
 #include "platform/os/Paths.h"
 #include "update/DownloadRetry.h"
+#include "update/FetchFile.h"
 #include "update/GFilesThread.h"
 #include "update/RunLog.h"
 
@@ -31,13 +32,6 @@ constexpr std::size_t kReadSize = 1024;
 // bytes would cost more than the transfer itself.
 constexpr std::size_t kWriteSize = 64 * 1024;
 constexpr std::size_t kDrainLimit = 64 * 1024;
-
-// The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
-// overflowing.
-std::int32_t AddBytes(std::int32_t value, std::size_t count) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) +
-                                   static_cast<std::uint32_t>(count));
-}
 
 // The local file, written in large pieces. What is still gathered when an
 // error passes through is dropped with it.
@@ -111,12 +105,8 @@ std::string ValidatorOf(const TInternetUrl& handle) {
 // in the target file between tries, and a later try asks only for the rest.
 class Fetch {
  public:
-  Fetch(GFilesThread& worker, const std::string& url, const std::string& localPath, bool report)
-      : worker_(worker),
-        url_(url),
-        logName_(WithoutCredentials(url)),
-        localPath_(localPath),
-        report_(report) {}
+  Fetch(const std::string& url, const std::string& localPath, const FetchObserver& observer)
+      : url_(url), logName_(WithoutCredentials(url)), localPath_(localPath), observer_(observer) {}
 
   DownloadOutcome Run();
 
@@ -129,11 +119,11 @@ class Fetch {
   void Discard();
   void WaitShowing(std::chrono::milliseconds delay);
 
-  GFilesThread& worker_;
   const std::string& url_;
   const std::string logName_;
   const std::string& localPath_;
-  const bool report_;
+  const FetchObserver& observer_;
+  std::uint64_t received_ = 0;  // over every try, for the observer
   std::optional<BodyFile> file_;        // created with the first body
   std::string validator_;               // of the last whole answer
   std::optional<std::uint64_t> total_;  // the whole file's length, when announced
@@ -241,9 +231,7 @@ TryEnd Fetch::Receive(TInternetUrl& handle, const std::optional<TContentRange>& 
   do {
     intact = handle.Read(buffer.data(), buffer.size(), count);
     file_->Write(buffer.data(), count);
-    if (report_) {
-      worker_.SetFilePosition(AddBytes(worker_.ProgressValue, count));
-    }
+    if (observer_.Received) observer_.Received(received_ += count);
   } while (count != 0);
   // Progress is a file longer than any try left it: a server that starts
   // over every time cannot hold the player forever.
@@ -267,7 +255,8 @@ TryEnd Fetch::StartOver(std::string reason) {
   if (file_) file_->Restart();
   validator_.clear();
   total_.reset();
-  if (report_) worker_.ProgressValue = 0;
+  received_ = 0;
+  if (observer_.Received) observer_.Received(0);
   return {TryEnd::Kind::Retry, std::move(reason), false, std::nullopt};
 }
 
@@ -278,29 +267,66 @@ void Fetch::Discard() {
   DeleteFile(localPath_);
 }
 
-// The detail caption tells the player why nothing moves, counting down.
+// The observer can tell the player why nothing moves, counting down.
 void Fetch::WaitShowing(std::chrono::milliseconds delay) {
   if (delay <= 0ms) return;
-  const std::string detail = worker_.DetailText;
   const auto deadline = Clock::now() + delay;
   for (auto left = delay; left > 0ms;
        left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())) {
     const auto shown = std::chrono::ceil<std::chrono::seconds>(left);
-    worker_.DetailText = detail + " (retrying in " + std::to_string(shown.count()) + " s)";
-    worker_.SetStatus();
+    if (observer_.Waiting) observer_.Waiting(shown);
     std::this_thread::sleep_for(left - (shown - 1s));
   }
-  worker_.DetailText = detail;
-  worker_.SetStatus();
+  if (observer_.Waiting) observer_.Waiting(0s);
 }
 
 }  // namespace
 
+DownloadOutcome FetchFile(const std::string& url, const std::string& localPath,
+                          const FetchObserver& observer) {
+  // The client keeps no cache, so there is no cache entry to drop.
+  return Fetch(url, localPath, observer).Run();
+}
+
+DownloadOutcome FetchFromMirrors(const std::vector<std::string>& mirrors, std::size_t first,
+                                 const std::string& relative, const std::string& target,
+                                 const FetchObserver& observer) {
+  DownloadOutcome outcome;
+  bool allRefused = true;
+  for (std::size_t tried = 0; tried < mirrors.size(); ++tried) {
+    const std::string& mirror = mirrors[(first + tried) % mirrors.size()];
+    outcome = FetchFile(mirror + relative, target, observer);
+    if (outcome) return outcome;
+    LogLine("not fetched from " + WithoutCredentials(mirror) + relative + ": " + outcome.Reason);
+    DeleteFile(target);
+    allRefused &= outcome.Result == DownloadOutcome::Kind::Permanent;
+  }
+  outcome.Result = allRefused ? DownloadOutcome::Kind::Permanent : DownloadOutcome::Kind::Failed;
+  return outcome;
+}
+
+FetchObserver GFilesThread::ShowingObserver(bool reportProgress) {
+  ProgressValue = 0;
+  FetchObserver observer;
+  if (reportProgress) {
+    // The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
+    // overflowing.
+    observer.Received = [this](std::uint64_t received) {
+      SetFilePosition(static_cast<std::int32_t>(static_cast<std::uint32_t>(received)));
+    };
+  }
+  // The detail caption tells the player why nothing moves, counting down.
+  observer.Waiting = [this, detail = DetailText](std::chrono::seconds left) {
+    DetailText = left.count() > 0 ? detail + " (retrying in " + std::to_string(left.count()) + " s)"
+                                  : detail;
+    SetStatus();
+  };
+  return observer;
+}
+
 DownloadOutcome GFilesThread::DownloadToFile(const std::string& url, const std::string& localPath,
                                              bool reportProgress) {
-  ProgressValue = 0;
-  // The client keeps no cache, so there is no cache entry to drop.
-  DownloadOutcome result = Fetch(*this, url, localPath, reportProgress).Run();
+  DownloadOutcome result = FetchFile(url, localPath, ShowingObserver(reportProgress));
   SetFilePosition(0);
   return result;
 }

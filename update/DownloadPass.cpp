@@ -1,29 +1,27 @@
 #include <cerrno>
 
 #include "platform/os/Errors.h"
-#include "platform/os/Paths.h"
-#include "support/UrlPath.h"
+#include "update/FetchAhead.h"
 #include "update/GFilesThread.h"
 #include "update/RunLog.h"
 
 namespace tarn {
 namespace {
 
+using namespace std::chrono_literals;
+
+// How often the window hears of the bytes while the worker waits.
+constexpr auto kWatchEvery = 50ms;
+
 bool IsDiskFull(const EInOutError& error) {
   return error.ErrorCode() == ENOSPC || error.ErrorCode() == EDQUOT;
 }
 
-// The pass's meter sees the bytes of one download, and only while it runs.
-class MeterScope {
- public:
-  MeterScope(TTransferMeter*& slot, TTransferMeter& meter) : slot_(slot) { slot_ = &meter; }
-  ~MeterScope() { slot_ = nullptr; }
-  MeterScope(const MeterScope&) = delete;
-  MeterScope& operator=(const MeterScope&) = delete;
-
- private:
-  TTransferMeter*& slot_;
-};
+std::int32_t BarValue(std::uint64_t bytes) {
+  // The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
+  // overflowing.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes));
+}
 
 }  // namespace
 
@@ -40,18 +38,24 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
   for (const auto& entry : PendingList) totalBytes += entry.Size;
   TTransferMeter meter(totalBytes);
   SetOverallMax(meter.BarMax());
-  for (std::size_t i = 0; i < PendingList.size(); ++i) {
-    const EntryResult result = InstallEntry(PendingList[i], meter);
-    if (result.Result == EntryResult::Status::Installed) {
-      ++pass.Installed;
-    } else if (result.Result == EntryResult::Status::DiskFull) {
-      pass.StopReason = result.Reason;
-      break;
-    } else {
-      pass.Failures.push_back(result.Reason);
-      if (result.Result == EntryResult::Status::ServerLost) break;
+  {
+    // Dropped before the pass reports its end: nothing fetched ahead of a
+    // failure is left behind.
+    TFetchAhead ahead(PendingList, BaseDir, Mirrors, ListMirror);
+    for (std::size_t i = 0; i < PendingList.size(); ++i) {
+      const EntryResult result = InstallInTurn(ahead, i, meter);
+      if (result.Result == EntryResult::Status::Installed) {
+        ++pass.Installed;
+      } else if (result.Result == EntryResult::Status::DiskFull) {
+        pass.StopReason = result.Reason;
+        break;
+      } else {
+        pass.Failures.push_back(result.Reason);
+        if (result.Result == EntryResult::Status::ServerLost) break;
+      }
+      meter.FileBytes(ahead.Received());
+      SetOverallPosition(meter.BarPosition());
     }
-    SetOverallPosition(meter.BarPosition());
   }
   SetOverallPosition(0);
   StatusText = "";
@@ -60,46 +64,60 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
   return pass;
 }
 
-GFilesThread::EntryResult GFilesThread::InstallEntry(const PatchEntry& entry,
-                                                     TTransferMeter& meter) {
-  using Status = EntryResult::Status;
-  const std::string local = BaseDir + entry.Path;
+// Shows entry index while it is fetched and unpacked ahead, then puts it in
+// place: each file only in its turn and only once verified.
+EntryResult GFilesThread::InstallInTurn(TFetchAhead& ahead, std::size_t index,
+                                        TTransferMeter& meter) {
+  const PatchEntry& entry = PendingList[index];
   StatusText = "Downloading..";
   DetailText = entry.Path;
   SetStatus();
   SetFileMax(entry.Size);
+  const auto progress = FollowEntry(ahead, index, TFetchAhead::Stage::Unpacking, meter);
+  // Often unpacked ahead already; the player still sees the step.
+  StatusText = "Extracting..";
+  DetailText = entry.Path;
+  SetStatus();
+  if (progress.Reached == TFetchAhead::Stage::Unpacking) {
+    SetFileMax(BarValue(progress.Size));
+    FollowEntry(ahead, index, TFetchAhead::Stage::Done, meter);
+  }
+  auto prepared = ahead.Take(index);
+  SetFilePosition(0);
+  if (prepared.Result.Result != EntryResult::Status::Installed) return prepared.Result;
   try {
-    const std::string directory = ExtractFilePath(local);
-    if (!DirectoryExists(directory)) ForceDirectories(directory);
-    const std::string relative = EncodeUrlPath(entry.Path) + ".bz2";
-    const auto fetched = [&] {
-      const MeterScope metering(meter_, meter);
-      return FetchFromMirrors(relative, local + ".bz2");
-    }();
-    meter.FileDone(fetched ? entry.Size : 0);
-    if (!fetched) {
-      LogLine("download failed: " + entry.Path + ": " + fetched.Reason);
-      // A server that stopped answering is not asked for the rest.
-      return {
-          fetched.Result == DownloadOutcome::Kind::Permanent ? Status::Failed : Status::ServerLost,
-          "download failed: " + entry.Path};
-    }
-    StatusText = "Extracting..";
-    DetailText = entry.Path;
-    SetStatus();
-    ExtractFile(local + ".bz2", local, ContentCheck{entry.Digest, entry.Sha256, 0});
+    prepared.File->Commit();
     LogLine("installed " + entry.Path);
-    return {Status::Installed, {}};
+    return prepared.Result;
   } catch (const EInOutError& error) {
     LogLine("not installed: " + entry.Path + ": " + error.Message());
-    DeleteFile(local + ".bz2");
-    if (IsDiskFull(error)) return {Status::DiskFull, "disk full: " + entry.Path};
-    return {Status::Failed, "cannot write " + entry.Path};
-  } catch (const Exception& error) {
-    // Damaged or wrong data: the old file stays and the next run tries again.
-    LogLine("not installed: " + entry.Path + ": " + error.Message());
-    DeleteFile(local + ".bz2");
-    return {Status::Failed, "damaged download: " + entry.Path};
+    if (IsDiskFull(error)) return {EntryResult::Status::DiskFull, "disk full: " + entry.Path};
+    return {EntryResult::Status::Failed, "cannot write " + entry.Path};
+  }
+}
+
+// Publishes the entry's bytes, the pass's bar and the caption's speed until
+// the entry reaches stage (or a later one).
+TFetchAhead::Progress GFilesThread::FollowEntry(TFetchAhead& ahead, std::size_t index,
+                                                TFetchAhead::Stage stage, TTransferMeter& meter) {
+  const std::string& path = PendingList[index].Path;
+  for (;;) {
+    const auto progress = ahead.Watch(index, kWatchEvery);
+    meter.FileBytes(ahead.Received());
+    SetOverallPosition(meter.BarPosition());
+    if (progress.Reached >= stage) return progress;
+    SetFilePosition(BarValue(progress.Position));
+    if (progress.RetryIn.count() > 0) {
+      const std::string waiting =
+          path + " (retrying in " + std::to_string(progress.RetryIn.count()) + " s)";
+      if (waiting != DetailText) {
+        DetailText = waiting;
+        SetStatus();
+      }
+    } else if (const auto caption = meter.CaptionDue()) {
+      DetailText = path + "  " + *caption;
+      SetStatus();
+    }
   }
 }
 

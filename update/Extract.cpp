@@ -11,6 +11,7 @@
 #include "update/OutputGuard.h"
 #include "update/PatchList.h"
 #include "update/ReplacementFile.h"
+#include "update/UnpackChecked.h"
 
 namespace tarn {
 namespace {
@@ -60,18 +61,54 @@ void EndExtraction(GFilesThread& worker) {
 
 }  // namespace
 
-void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string& destPath,
-                               const ContentCheck& expected) {
-  TConsumedSource source(sourcePath);
-  TReplacementFile destination(destPath);
-  const auto digests = DecompressStream(source.Stream(), destination.Stream(), expected.MaxSize,
-                                        !expected.Sha256.empty());
+TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
+                                          std::uint64_t maxSize, bool withSha256,
+                                          const std::function<void()>& onStep) {
+  TBZDecompressionStream decompressor(source);
+  if (onStep) decompressor.OnProgress = [&onStep](TStream*) { onStep(); };
+  auto digests = CopyAll(decompressor, destination, maxSize, withSha256);
+  // A source that ends before the end marker is a broken download, not a
+  // short file.
+  if (!decompressor.EndOfStreamReached()) {
+    throw EBZCompressionError(BZip2ErrorText(BZ_UNEXPECTED_EOF));
+  }
+  return digests;
+}
+
+void VerifyDigests(const std::string& destPath, const ContentCheck& expected,
+                   const TBackgroundDigests::Hex& digests) {
   if (!expected.Md5.empty() && !SameDigest(digests.Md5, expected.Md5)) {
     throw EContentMismatch(destPath, "MD5", expected.Md5, digests.Md5);
   }
   if (!expected.Sha256.empty() && !SameDigest(digests.Sha256, expected.Sha256)) {
     throw EContentMismatch(destPath, "SHA-256", expected.Sha256, digests.Sha256);
   }
+}
+
+std::unique_ptr<TReplacementFile> UnpackChecked(
+    const std::string& sourcePath, const std::string& destPath, const ContentCheck& expected,
+    const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress) {
+  TConsumedSource source(sourcePath);
+  auto destination = std::make_unique<TReplacementFile>(destPath);
+  TStream& compressed = source.Stream();
+  const auto size = static_cast<std::uint64_t>(compressed.Size());
+  std::function<void()> onStep;
+  if (progress) {
+    onStep = [&] { progress(static_cast<std::uint64_t>(compressed.Position()), size); };
+  }
+  const auto digests = DecompressChecked(compressed, destination->Stream(), expected.MaxSize,
+                                         !expected.Sha256.empty(), onStep);
+  VerifyDigests(destPath, expected, digests);
+  return destination;
+}
+
+void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string& destPath,
+                               const ContentCheck& expected) {
+  TConsumedSource source(sourcePath);
+  TReplacementFile destination(destPath);
+  const auto digests = DecompressStream(source.Stream(), destination.Stream(), expected.MaxSize,
+                                        !expected.Sha256.empty());
+  VerifyDigests(destPath, expected, digests);
   destination.Commit();
 }
 
@@ -82,14 +119,8 @@ TBackgroundDigests::Hex GFilesThread::DecompressStream(TStream& source, TStream&
   try {
     SetFileMax(static_cast<std::int32_t>(source.Size()));
     ProgressValue = 0;  // from here: the position last handed to the file bar
-    TBZDecompressionStream decompressor(source);
-    decompressor.OnProgress = [this](TStream* sender) { ExtractProgress(sender); };
-    digests = CopyAll(decompressor, destination, maxSize, withSha256);
-    // A source that ends before the end marker is a broken download, not a
-    // short file.
-    if (!decompressor.EndOfStreamReached()) {
-      throw EBZCompressionError(BZip2ErrorText(BZ_UNEXPECTED_EOF));
-    }
+    digests = DecompressChecked(source, destination, maxSize, withSha256,
+                                [this, &source] { ExtractProgress(&source); });
   } catch (...) {
     EndExtraction(*this);
     throw;

@@ -65,17 +65,6 @@ void GFilesThread::SetFilePosition(std::int32_t value) {
   ProgressTarget = 0;
   ProgressValue = value;
   positions_->Publish(TPositionMailbox::Bar::File, value, channel_);
-  if (meter_ != nullptr) MeterBytes(value);
-}
-
-void GFilesThread::MeterBytes(std::int32_t fileBytes) {
-  meter_->FileBytes(static_cast<std::uint32_t>(fileBytes));
-  positions_->Publish(TPositionMailbox::Bar::Overall, meter_->BarPosition(), channel_);
-  if (const auto caption = meter_->CaptionDue()) {
-    const std::string file = DetailText.substr(0, DetailText.find("  "));
-    DetailText = file + "  " + *caption;
-    SetStatus();
-  }
 }
 
 void GFilesThread::SetOverallPosition(std::int32_t value) {

@@ -12,6 +12,9 @@
 #include "support/BackgroundDigests.h"
 #include "update/ContentCheck.h"
 #include "update/DownloadOutcome.h"
+#include "update/EntryResult.h"
+#include "update/FetchAhead.h"
+#include "update/FetchFile.h"
 #include "update/ListSignature.h"
 #include "update/PatchList.h"
 #include "update/PositionMailbox.h"
@@ -117,13 +120,9 @@ class GFilesThread : public TThread {
     std::string StopReason;             // why the pass ended early, e.g. "disk full: a.dat"
   };
   PassResult DownloadPending();
-  struct EntryResult {
-    // ServerLost and DiskFull end the pass: the rest would fail the same way.
-    enum class Status { Installed, Failed, ServerLost, DiskFull };
-    Status Result = Status::Installed;
-    std::string Reason;
-  };
-  EntryResult InstallEntry(const PatchEntry& entry, TTransferMeter& meter);
+  EntryResult InstallInTurn(TFetchAhead& ahead, std::size_t index, TTransferMeter& meter);
+  TFetchAhead::Progress FollowEntry(TFetchAhead& ahead, std::size_t index,
+                                    TFetchAhead::Stage stage, TTransferMeter& meter);
   void FinishRun(const RunOutcome& outcome);
 
  private:
@@ -131,13 +130,12 @@ class GFilesThread : public TThread {
   template <class F>
   void Report(F&& operation);
 
-  // During a download of the pass: the bytes also move the visible bar and
-  // the caption's speed.
-  void MeterBytes(std::int32_t fileBytes);
+  // Reports a download's bytes on the file bar when asked, and a wait
+  // before a retry in DetailText.
+  FetchObserver ShowingObserver(bool reportProgress);
 
   TProgressChannel& channel_;
   ProgressReceiver& window_;
-  TTransferMeter* meter_ = nullptr;  // the pass's, while one of its files downloads
   std::shared_ptr<TPositionMailbox> positions_;
   bool started_ = false;
 };

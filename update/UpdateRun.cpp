@@ -10,6 +10,7 @@
 #include "support/StringHelpers.h"
 #include "support/UpdateScript.h"
 #include "update/BZip2Stream.h"
+#include "update/FetchFile.h"
 #include "update/GFilesThread.h"
 #include "update/Leftovers.h"
 #include "update/LocalDigests.h"
@@ -59,19 +60,9 @@ std::vector<std::string> SplitAddresses(const std::string& patchUrl) {
 
 DownloadOutcome GFilesThread::FetchFromMirrors(const std::string& relative,
                                                const std::string& target) {
-  DownloadOutcome outcome;
-  bool allRefused = true;
-  for (std::size_t tried = 0; tried < Mirrors.size(); ++tried) {
-    const std::string& mirror = Mirrors[(ListMirror + tried) % Mirrors.size()];
-    outcome = DownloadToFile(mirror + relative, target, true);
-    if (outcome) return outcome;
-    LogLine("not fetched from " + WithoutCredentials(mirror) + relative + ": " + outcome.Reason);
-    DeleteFile(target);
-    allRefused &= outcome.Result == DownloadOutcome::Kind::Permanent;
-  }
-  // A file every server refuses is that file's problem; one that no server
-  // delivered may be the network's.
-  outcome.Result = allRefused ? DownloadOutcome::Kind::Permanent : DownloadOutcome::Kind::Failed;
+  DownloadOutcome outcome =
+      tarn::FetchFromMirrors(Mirrors, ListMirror, relative, target, ShowingObserver(true));
+  SetFilePosition(0);
   return outcome;
 }
 

@@ -343,8 +343,9 @@ bool HttpTestServer::Answer(int fd, const Request& request) {
       return false;
     case Fault::kTrickle: {
       if (!Send(fd, head) || !Send(fd, body.substr(0, reply->faultAt))) return false;
-      for (std::size_t at = reply->faultAt; at < body.size(); ++at) {
-        if (WaitForStopFor(reply->trickleEvery) || !Send(fd, body.substr(at, 1))) return false;
+      const std::size_t piece = std::max<std::size_t>(reply->trickleBytes, 1);
+      for (std::size_t at = reply->faultAt; at < body.size(); at += piece) {
+        if (WaitForStopFor(reply->trickleEvery) || !Send(fd, body.substr(at, piece))) return false;
       }
       return true;
     }

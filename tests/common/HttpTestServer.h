@@ -27,7 +27,7 @@ enum class Fault {
   kShortBody,          // the full length is announced, faultAt bytes sent, then closed
   kCloseWithoutReply,  // the connection is closed as soon as the request is in
   kNoReply,            // the request is never answered
-  kTrickle,            // after faultAt bytes, one byte per trickleEvery until the end or the stop
+  kTrickle,            // after faultAt bytes, trickleBytes per trickleEvery until the end or the stop
 };
 
 struct Reply {
@@ -37,6 +37,7 @@ struct Reply {
   Fault fault = Fault::kNone;
   std::size_t faultAt = 0;
   std::chrono::milliseconds trickleEvery{0};
+  std::size_t trickleBytes = 1;
   std::string etag;    // sent as ETag when set, and compared with If-Range (ignored without)
   bool ranges = true;  // a 200 answers "Range: bytes=N-" with 206 and the rest
 

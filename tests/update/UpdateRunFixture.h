@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,6 +65,18 @@ struct UpdateRun : ::testing::Test {
     return window.Filtered({"hide", "show", "status", "overall-", "updated", "failed"});
   }
   int Fetches(const std::string& target) const { return server.RequestCount(target); }
+  // The published file at target served with its last bytes 128 every 10 ms,
+  // so that a run sees it on its way; its size.
+  std::size_t Trickle(const std::string& target, std::size_t lastBytes) {
+    std::string body = test::ReadFile(served / target.substr(1));
+    const std::size_t size = body.size();
+    test::Reply reply = test::Reply::Faulty(test::Fault::kTrickle, std::move(body),
+                                            size > lastBytes ? size - lastBytes : 0);
+    reply.trickleEvery = std::chrono::milliseconds(10);
+    reply.trickleBytes = 128;
+    server.Set(target, std::move(reply));
+    return size;
+  }
   // Files beside the game and the server folders: there must never be any.
   std::string WrittenOutside() const {
     std::string outside;

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -52,7 +55,19 @@ TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
   const auto bar = [](const char* what, int value) {
     return std::string("overall-") + what + " " + std::to_string(value);
   };
-  EXPECT_THAT(WithoutRepeats(Steps()),
+  // Where the bar stands while files are fetched ahead depends on timing:
+  // only its last place before it is reset counts here.
+  auto steps = Steps();
+  const auto pass = std::find(steps.begin(), steps.end(), bar("max", both));
+  ASSERT_NE(pass, steps.end());
+  const auto reset = std::find(steps.rbegin(), steps.rend(), bar("pos", 0)).base() - 1;
+  ASSERT_GT(reset, pass);
+  EXPECT_EQ(*(reset - 1), bar("pos", both));
+  steps.erase(std::remove_if(pass, reset, [](const std::string& step) {
+                return step.starts_with("overall-pos");
+              }),
+              reset);
+  EXPECT_THAT(WithoutRepeats(steps),
               ElementsAreArray(std::vector<std::string>{"hide",
                                                         "status Looking for Updates..|",
                                                         "status |",
@@ -68,13 +83,9 @@ TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
                                                         "status |",
                                                         bar("max", both),
                                                         "status Downloading..|missing.dat",
-                                                        bar("pos", missing),
                                                         "status Extracting..|missing.dat",
-                                                        bar("pos", missing),
                                                         "status Downloading..|changed.dat",
-                                                        bar("pos", both),
                                                         "status Extracting..|changed.dat",
-                                                        bar("pos", both),
                                                         bar("pos", 0),
                                                         "updated",
                                                         "status |",
@@ -93,6 +104,7 @@ TEST_F(UpdateRun, OverallBarDuringDownloadsFollowsTheBytes) {
   const int big = SizeOf(patch.Add("files_critical", "big.dat", content));
   const int small = SizeOf(patch.Add("files_critical", "small.dat", "s"));
   patch.Publish();
+  Trickle("/big.dat.bz2", 15000);
   RunUpdate();
   std::vector<int> positions;
   for (const auto& event : window.Filtered({"overall-pos"})) {
@@ -103,9 +115,10 @@ TEST_F(UpdateRun, OverallBarDuringDownloadsFollowsTheBytes) {
   const auto firstFull = std::find(positions.begin(), positions.end(), big + small);
   ASSERT_NE(firstFull, positions.end());
   EXPECT_TRUE(std::is_sorted(positions.begin() + 4, firstFull)) << "never backwards";
-  EXPECT_GT(
-      std::count_if(positions.begin() + 4, firstFull, [&](int p) { return p > 0 && p < big; }), 10)
-      << "the large file moves the bar on its way";
+  std::set<int> onTheWay;
+  std::copy_if(positions.begin() + 4, firstFull, std::inserter(onTheWay, onTheWay.end()),
+               [&](int p) { return p > 0 && p < big; });
+  EXPECT_GT(onTheWay.size(), 2U) << "the large file moves the bar on its way";
 }
 
 TEST_F(UpdateRun, RunWithNothingToDoSaysUpToDate) {
@@ -138,17 +151,26 @@ TEST_F(UpdateRun, LeftoversOfAnInterruptedRunAreRemoved) {
   EXPECT_EQ(LastLogLine(), "result: up to date");
 }
 
-TEST_F(UpdateRun, FileBarFollowsEachDownloadAndExtraction) {
-  const std::string content = test::RandomBytes(3000);
+TEST_F(UpdateRun, FileBarFollowsEachDownload) {
+  const std::string content = test::RandomBytes(8000);
   const std::string line = patch.Add("files_critical", "f.bin", content);
   patch.Publish();
+  const auto compressed = static_cast<int>(Trickle("/f.bin.bz2", 6000));
   RunUpdate();
   const std::string size = line.substr(line.rfind('|') + 1);
   const auto fileBar = window.Filtered({"file-"});
-  // Download of the entry: its maximum, then the byte counts, then 0.
+  // Download of the entry: its maximum, then the byte counts on the way, then 0.
   const auto max = std::find(fileBar.begin(), fileBar.end(), "file-max " + size);
   ASSERT_NE(max, fileBar.end());
-  EXPECT_EQ(*(max + 1), "file-pos 1024");
+  std::vector<int> positions;
+  for (auto step = max + 1; step != fileBar.end() && step->starts_with("file-pos "); ++step) {
+    positions.push_back(std::stoi(step->substr(9)));
+  }
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_GT(std::count_if(positions.begin(), positions.end(),
+                          [&](int p) { return p > 0 && p < compressed; }),
+            1);
+  EXPECT_EQ(Game("f.bin"), content);
   EXPECT_EQ(fileBar.back(), "file-pos 0");
 }
 
@@ -264,8 +286,8 @@ TEST_F(UpdateRun, DownloadThatBreaksOffEndsThePassAndTheRunFails) {
   server.Set("/broken.dat.bz2", test::Reply::Faulty(test::Fault::kCloseWithoutReply));
   RunUpdate();
   EXPECT_EQ(Game("first.dat"), "1");
-  EXPECT_FALSE(std::filesystem::exists(game / "broken.dat"));
-  EXPECT_EQ(Fetches("/later.dat.bz2"), 0);
+  // later.dat may have been fetched ahead, but the pass ended before its turn.
+  EXPECT_EQ(test::ListTree(game), "first.dat\n") << "nothing partial is left";
   EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 0);
   EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("2 of 3 files could not be updated")));
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace tarn {
+
+// How one entry of the download pass ended.
+struct EntryResult {
+  // ServerLost and DiskFull end the pass: the rest would fail the same way.
+  enum class Status { Installed, Failed, ServerLost, DiskFull };
+  Status Result = Status::Installed;
+  std::string Reason;  // the player's words, e.g. "download failed: a.dat"
+};
+
+}  // namespace tarn
