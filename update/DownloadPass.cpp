@@ -102,7 +102,7 @@ TFetchAhead::Progress GFilesThread::FollowEntry(TFetchAhead& ahead, std::size_t 
                                                 TFetchAhead::Stage stage, TTransferMeter& meter) {
   const std::string& path = PendingList[index].Path;
   for (;;) {
-    const auto progress = ahead.Watch(index, kWatchEvery);
+    const auto progress = ahead.Watch(index, stage, kWatchEvery);
     meter.FileBytes(ahead.Received());
     SetOverallPosition(meter.BarPosition());
     if (progress.Reached >= stage) return progress;

@@ -173,12 +173,12 @@ void TFetchAhead::Finish(Job& job, EntryResult result) {
   changed_.notify_all();
 }
 
-TFetchAhead::Progress TFetchAhead::Watch(std::size_t index, std::chrono::milliseconds wait) {
+TFetchAhead::Progress TFetchAhead::Watch(std::size_t index, Stage stage,
+                                         std::chrono::milliseconds wait) {
   Job& job = jobs_[index];
-  const Stage before = job.Reached;
   {
     std::unique_lock guard(lock_);
-    changed_.wait_for(guard, wait, [&] { return job.Reached != before || stopping_; });
+    changed_.wait_for(guard, wait, [&] { return job.Reached >= stage || stopping_; });
   }
   return {job.Reached, job.Position, job.Size, std::chrono::seconds(job.RetryIn.load())};
 }

@@ -55,9 +55,8 @@ class TFetchAhead {
   TFetchAhead(const TFetchAhead&) = delete;
   TFetchAhead& operator=(const TFetchAhead&) = delete;
 
-  // Where entry index stands, after waiting up to wait for it to move on to
-  // a later stage.
-  Progress Watch(std::size_t index, std::chrono::milliseconds wait);
+  // Where entry index stands, after waiting up to wait for it to reach stage.
+  Progress Watch(std::size_t index, Stage stage, std::chrono::milliseconds wait);
   // Entry index once done; each is taken once, in queue order.
   Prepared Take(std::size_t index);
   // Bytes fetched so far over all entries, each counted up to its size, a

@@ -7,9 +7,9 @@
 namespace tarn {
 namespace {
 
-// Enough for the few threads that download at once; more would only hold
-// connections open.
-constexpr std::size_t kMaxIdleEngines = 4;
+// Enough for the eight connections of the download pass and one more;
+// more would only hold connections open.
+constexpr std::size_t kMaxIdleEngines = 9;
 
 struct IdleEngines {
   std::mutex lock;

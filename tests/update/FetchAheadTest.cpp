@@ -1,0 +1,109 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/os/Paths.h"
+#include "tests/common/Bzip2Data.h"
+#include "tests/common/HttpTestServer.h"
+#include "tests/common/TempDir.h"
+#include "tests/update/UpdateRunFixture.h"
+#include "update/FetchAhead.h"
+#include "update/PatchList.h"
+
+namespace tarn {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ReadFile;
+using test::UpdateRun;
+
+std::string Name(int i) { return "f" + std::to_string(100 + i) + ".dat"; }
+
+// The log's "installed" lines, in the order written.
+std::vector<std::string> InstalledInLog(const std::filesystem::path& log) {
+  std::vector<std::string> installed;
+  const std::string text = ReadFile(log);
+  for (std::size_t at = 0; (at = text.find("  installed ", at)) != std::string::npos;) {
+    at += 12;
+    installed.push_back(text.substr(at, text.find('\n', at) - at));
+  }
+  return installed;
+}
+
+TEST_F(UpdateRun, ManySmallFilesComeOverSeveralConnectionsAndGoInPlaceInOrder) {
+  constexpr int kFiles = 150;
+  std::vector<std::string> contents, names, tree;
+  for (int i = 0; i < kFiles; ++i) {
+    contents.push_back(test::RandomBytes(1000 + 37 * i));
+    names.push_back(Name(i));
+    patch.Add("files_critical", names.back(), contents.back());
+  }
+  patch.Publish();
+  RunUpdate();
+  for (int i = 0; i < kFiles; ++i) ASSERT_EQ(Game(names[i]), contents[i]) << names[i];
+  EXPECT_EQ(InstalledInLog(state / "TarnUpdater/launcher.log"), names);
+  EXPECT_GT(server.ConnectionCount(), 1);
+  EXPECT_LE(server.ConnectionCount(), 8 + 1) << "eight at most, and the list's";
+  EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "updated"), 1);
+  EXPECT_EQ(LastLogLine(), "result: updated 150 files");
+}
+
+// The server goes away in the middle: files before it are in, nothing after
+// it is, and nothing fetched ahead is left half-way.
+TEST_F(UpdateRun, LostServerMidwayLeavesOnlyWholeFilesBeforeIt) {
+  constexpr int kFiles = 40, kLost = 20;
+  std::string expectedTree;
+  for (int i = 0; i < kFiles; ++i) {
+    patch.Add("files_critical", Name(i), "new " + std::to_string(i));
+    if (i < kLost) expectedTree += Name(i) + "\n";
+  }
+  patch.Publish();
+  server.Set("/" + Name(kLost) + ".bz2", test::Reply::Faulty(test::Fault::kCloseWithoutReply));
+  test::WriteFile(game / Name(30), "old 30");
+  RunUpdate();
+  EXPECT_EQ(Game(Name(30)), "old 30");
+  EXPECT_EQ(test::ListTree(game), expectedTree + Name(30) + "\n");
+  EXPECT_THAT(LastSteps(3),
+              ::testing::ElementsAreArray(FailedEnding("20 of 40 files could not be updated")));
+}
+
+// Entries start in queue order and only while what waits for the worker fits
+// the limit; dropping the rest leaves nothing behind.
+TEST_F(UpdateRun, FetchingAheadStaysWithinItsLimit) {
+  std::vector<PatchEntry> entries;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 10; ++i) {
+    // Equal sizes: the limit below holds three of them.
+    contents.push_back(test::RandomBytes(1000, 7));
+    entries.push_back(ParsePatchEntry(patch.Add("files_critical", Name(i), contents.back())));
+  }
+  const test::ScopedCurrentDir here(game);
+  {
+    const auto limit =
+        static_cast<std::uint64_t>(entries[0].Size + entries[1].Size + entries[2].Size);
+    TFetchAhead ahead(entries, GetCurrentDir() + "\\", {server.Url("/")}, 0, {8, limit});
+    ASSERT_EQ(ahead.Watch(2, TFetchAhead::Stage::Done, 10s).Reached, TFetchAhead::Stage::Done);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Fetches("/" + Name(3) + ".bz2"), 0) << "three entries are all the limit holds";
+    for (std::size_t i = 0; i < 5; ++i) {
+      auto prepared = ahead.Take(i);
+      ASSERT_EQ(prepared.Result.Result, EntryResult::Status::Installed) << prepared.Result.Reason;
+      prepared.File->Commit();
+    }
+    ASSERT_EQ(ahead.Watch(7, TFetchAhead::Stage::Done, 10s).Reached, TFetchAhead::Stage::Done);
+    EXPECT_EQ(Fetches("/" + Name(8) + ".bz2"), 0);
+  }
+  std::string tree;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Game(Name(i)), contents[static_cast<std::size_t>(i)]);
+    tree += Name(i) + "\n";
+  }
+  EXPECT_EQ(test::ListTree(game), tree) << "what was never taken leaves nothing";
+}
+
+}  // namespace
+}  // namespace tarn
