@@ -27,6 +27,39 @@ std::uint64_t HeldSize(const PatchEntry& entry) {
 
 }  // namespace
 
+// A place among the unpackers, held for one entry's unpacking; the earliest
+// entry waiting gets the next free one.
+class TFetchAhead::UnpackTurn {
+ public:
+  UnpackTurn(TFetchAhead& ahead, std::size_t index) : ahead_(ahead) {
+    {
+      std::unique_lock guard(ahead_.lock_);
+      ahead_.awaitingUnpack_.insert(index);
+      ahead_.room_.wait(guard, [&] {
+        return ahead_.stopping_ || (ahead_.unpacking_ < ahead_.limits_.Unpackers &&
+                                    *ahead_.awaitingUnpack_.begin() == index);
+      });
+      ahead_.awaitingUnpack_.erase(index);
+      if (ahead_.stopping_) throw Abandoned{};
+      ++ahead_.unpacking_;
+    }
+    // The next one waiting may take a place still free.
+    ahead_.room_.notify_all();
+  }
+  ~UnpackTurn() {
+    {
+      const std::lock_guard guard(ahead_.lock_);
+      --ahead_.unpacking_;
+    }
+    ahead_.room_.notify_all();
+  }
+  UnpackTurn(const UnpackTurn&) = delete;
+  UnpackTurn& operator=(const UnpackTurn&) = delete;
+
+ private:
+  TFetchAhead& ahead_;
+};
+
 struct TFetchAhead::Job {
   std::atomic<Stage> Reached{Stage::Queued};
   std::atomic<std::uint64_t> Position{0};
@@ -143,6 +176,7 @@ void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   count(static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0)));
 
   job.Size = job.Position.load();  // the body received: the compressed file
+  const UnpackTurn turn(*this, index);
   job.Position = 0;
   Advance(job, Stage::Unpacking);
   job.File = UnpackChecked(target + ".bz2", target, ContentCheck{entry.Digest, entry.Sha256, 0},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,7 +28,10 @@ class TFetchAhead {
  public:
   struct Limits {
     std::size_t Connections = 8;
-    std::uint64_t HeldAhead = 64 * 1024 * 1024;  // the unpacked sizes of entries not yet taken
+    std::uint64_t HeldAhead = 64 * 1024 * 1024;  // the listed sizes of entries not yet taken
+    // Unpacking at once: one per core, the earliest entry first. More would
+    // only crowd the caches, each unpacking working through megabytes.
+    std::size_t Unpackers = std::max(std::thread::hardware_concurrency(), 1U);
   };
   enum class Stage { Queued, Fetching, Unpacking, Done };
   // One entry as far as it got; Position and Size are bytes of the body
@@ -70,6 +74,7 @@ class TFetchAhead {
   void Prepare(std::size_t index);
   void PrepareOrThrow(std::size_t index, Job& job);
   void Advance(Job& job, Stage stage);
+  class UnpackTurn;
   void Finish(Job& job, EntryResult result);
 
   const std::vector<PatchEntry>& entries_;
@@ -87,6 +92,8 @@ class TFetchAhead {
   std::size_t next_ = 0;             // the next entry to start
   std::uint64_t held_ = 0;           // started and not yet taken
   std::multiset<std::string> heldPaths_;
+  std::set<std::size_t> awaitingUnpack_;
+  std::size_t unpacking_ = 0;
   std::vector<std::jthread> fetchers_;
 };
 
