@@ -25,10 +25,11 @@ namespace tarn::bench {
 class KeptValues : public ProgressReceiver {
  public:
   void SetStatus(const std::string& status, const std::string& detail) override {
+    // A download's later captions (its speed) are not another file.
+    if (status == "Downloading.." && Status != status) ++Downloaded;
     Status = status;
     Detail = detail;
     if (status == "Checking..") ++Checked;
-    if (status == "Downloading..") ++Downloaded;
     if (status == "Update Failed") Failed = true;
   }
   void SetFileMax(std::int32_t value) override { FileMax = value; }
