@@ -123,7 +123,7 @@ class Fetch {
   const std::string logName_;
   const std::string& localPath_;
   const FetchObserver& observer_;
-  std::uint64_t received_ = 0;  // over every try, for the observer
+  std::uint64_t received_ = 0;          // over every try, for the observer
   std::optional<BodyFile> file_;        // created with the first body
   std::string validator_;               // of the last whole answer
   std::optional<std::uint64_t> total_;  // the whole file's length, when announced

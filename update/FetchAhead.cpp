@@ -79,8 +79,8 @@ TFetchAhead::TFetchAhead(const std::vector<PatchEntry>& entries, std::string bas
       firstMirror_(firstMirror),
       limits_(limits),
       jobs_(std::make_unique<Job[]>(entries.size())) {
-  const std::size_t threads = std::min(std::max<std::size_t>(limits_.Connections, 1),
-                                       entries.size());
+  const std::size_t threads =
+      std::min(std::max<std::size_t>(limits_.Connections, 1), entries.size());
   for (std::size_t i = 0; i < threads; ++i) fetchers_.emplace_back([this] { Fetcher(); });
 }
 
@@ -98,7 +98,8 @@ void TFetchAhead::Fetcher() {
     std::size_t index = 0;
     {
       std::unique_lock guard(lock_);
-      room_.wait(guard, [this] { return stopping_ || next_ >= entries_.size() || MayStart(next_); });
+      room_.wait(guard,
+                 [this] { return stopping_ || next_ >= entries_.size() || MayStart(next_); });
       if (stopping_ || next_ >= entries_.size()) return;
       index = next_++;
       held_ += HeldSize(entries_[index]);
@@ -167,10 +168,10 @@ void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   if (!fetched) {
     LogLine("download failed: " + entry.Path + ": " + fetched.Reason);
     // A server that stopped answering is not asked for the rest.
-    Finish(job, {fetched.Result == DownloadOutcome::Kind::Permanent
-                     ? EntryResult::Status::Failed
-                     : EntryResult::Status::ServerLost,
-                 "download failed: " + entry.Path});
+    Finish(job,
+           {fetched.Result == DownloadOutcome::Kind::Permanent ? EntryResult::Status::Failed
+                                                               : EntryResult::Status::ServerLost,
+            "download failed: " + entry.Path});
     return;
   }
   count(static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0)));

@@ -121,8 +121,8 @@ class GFilesThread : public TThread {
   };
   PassResult DownloadPending();
   EntryResult InstallInTurn(TFetchAhead& ahead, std::size_t index, TTransferMeter& meter);
-  TFetchAhead::Progress FollowEntry(TFetchAhead& ahead, std::size_t index,
-                                    TFetchAhead::Stage stage, TTransferMeter& meter);
+  TFetchAhead::Progress FollowEntry(TFetchAhead& ahead, std::size_t index, TFetchAhead::Stage stage,
+                                    TTransferMeter& meter);
   void FinishRun(const RunOutcome& outcome);
 
  private:

@@ -27,7 +27,7 @@ enum class Fault {
   kShortBody,          // the full length is announced, faultAt bytes sent, then closed
   kCloseWithoutReply,  // the connection is closed as soon as the request is in
   kNoReply,            // the request is never answered
-  kTrickle,            // after faultAt bytes, trickleBytes per trickleEvery until the end or the stop
+  kTrickle,  // after faultAt bytes, trickleBytes per trickleEvery until the end or the stop
 };
 
 struct Reply {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <set>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -63,10 +63,10 @@ TEST_F(UpdateRun, ReportsOfASmallRunInOrder) {
   const auto reset = std::find(steps.rbegin(), steps.rend(), bar("pos", 0)).base() - 1;
   ASSERT_GT(reset, pass);
   EXPECT_EQ(*(reset - 1), bar("pos", both));
-  steps.erase(std::remove_if(pass, reset, [](const std::string& step) {
-                return step.starts_with("overall-pos");
-              }),
-              reset);
+  steps.erase(
+      std::remove_if(pass, reset,
+                     [](const std::string& step) { return step.starts_with("overall-pos"); }),
+      reset);
   EXPECT_THAT(WithoutRepeats(steps),
               ElementsAreArray(std::vector<std::string>{"hide",
                                                         "status Looking for Updates..|",
