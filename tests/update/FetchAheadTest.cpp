@@ -83,8 +83,8 @@ TEST_F(UpdateRun, FetchingAheadStaysWithinItsLimit) {
   }
   const test::ScopedCurrentDir here(game);
   {
-    const auto limit =
-        static_cast<std::uint64_t>(entries[0].Size + entries[1].Size + entries[2].Size);
+    std::uint64_t limit = 0;
+    for (std::size_t i = 0; i < 3; ++i) limit += static_cast<std::uint64_t>(entries[i].Size);
     TFetchAhead ahead(entries, GetCurrentDir() + "\\", {server.Url("/")}, 0, {8, limit});
     ASSERT_EQ(ahead.Watch(2, TFetchAhead::Stage::Done, 10s).Reached, TFetchAhead::Stage::Done);
     std::this_thread::sleep_for(100ms);
