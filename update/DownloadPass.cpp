@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include "platform/os/Errors.h"
 #include "update/FetchAhead.h"
 #include "update/GFilesThread.h"
@@ -12,10 +10,6 @@ using namespace std::chrono_literals;
 
 // How often the window hears of the bytes while the worker waits.
 constexpr auto kWatchEvery = 50ms;
-
-bool IsDiskFull(const EInOutError& error) {
-  return error.ErrorCode() == ENOSPC || error.ErrorCode() == EDQUOT;
-}
 
 std::int32_t BarValue(std::uint64_t bytes) {
   // The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
@@ -91,7 +85,7 @@ EntryResult GFilesThread::InstallInTurn(TFetchAhead& ahead, std::size_t index,
     return prepared.Result;
   } catch (const EInOutError& error) {
     LogLine("not installed: " + entry.Path + ": " + error.Message());
-    if (IsDiskFull(error)) return {EntryResult::Status::DiskFull, "disk full: " + entry.Path};
+    if (error.DiskFull()) return {EntryResult::Status::DiskFull, "disk full: " + entry.Path};
     return {EntryResult::Status::Failed, "cannot write " + entry.Path};
   }
 }

@@ -1,7 +1,6 @@
 #include "update/FetchAhead.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
@@ -15,10 +14,6 @@ namespace {
 
 // Thrown from a progress report to abandon the entry once the pass stops.
 struct Abandoned {};
-
-bool IsDiskFull(const EInOutError& error) {
-  return error.ErrorCode() == ENOSPC || error.ErrorCode() == EDQUOT;
-}
 
 std::uint64_t HeldSize(const PatchEntry& entry) {
   return std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0)),
@@ -128,8 +123,8 @@ void TFetchAhead::Prepare(std::size_t index) {
     Finish(job, {EntryResult::Status::Failed, "not installed: the pass ended"});
   } catch (const EInOutError& error) {
     LogLine("not installed: " + entry.Path + ": " + error.Message());
-    Finish(job, {IsDiskFull(error) ? EntryResult::Status::DiskFull : EntryResult::Status::Failed,
-                 (IsDiskFull(error) ? "disk full: " : "cannot write ") + entry.Path});
+    Finish(job, {error.DiskFull() ? EntryResult::Status::DiskFull : EntryResult::Status::Failed,
+                 (error.DiskFull() ? "disk full: " : "cannot write ") + entry.Path});
   } catch (const Exception& error) {
     // Damaged or wrong data: the old file stays and the next run tries again.
     LogLine("not installed: " + entry.Path + ": " + error.Message());

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,16 +22,12 @@ constexpr const char* kListName = "files.lst";
 // Far beyond any real list; a small hostile one can unpack to gigabytes.
 constexpr std::uint64_t kMaxListSize = 64 * 1024 * 1024;
 
-bool IsDiskFull(const EInOutError& error) {
-  return error.ErrorCode() == ENOSPC || error.ErrorCode() == EDQUOT;
-}
-
 // The player's words for an error that ended the run.
 std::string ReasonFor(const std::exception& error) {
   if (const auto* failed = dynamic_cast<const ERunFailed*>(&error)) return failed->Reason();
   if (dynamic_cast<const EDamagedList*>(&error) != nullptr) return "patch list damaged";
   if (const auto* io = dynamic_cast<const EInOutError*>(&error)) {
-    return IsDiskFull(*io) ? "disk full" : "cannot write to the game folder";
+    return io->DiskFull() ? "disk full" : "cannot write to the game folder";
   }
   return "unexpected error";
 }

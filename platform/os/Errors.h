@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ class EInOutError : public Exception {
   EInOutError(int errorCode, const std::string& message);
   explicit EInOutError(int errorCode);
   int ErrorCode() const { return errorCode_; }
+  // No room left on the disk, or in the user's share of it.
+  bool DiskFull() const { return errorCode_ == ENOSPC || errorCode_ == EDQUOT; }
 
  private:
   int errorCode_;
