@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/os/Errors.h"
+#include "platform/os/FileDescriptor.h"
 #include "platform/os/Paths.h"
 
 namespace tarn {
@@ -17,20 +18,6 @@ namespace {
 // Large enough to keep system calls rare, small enough to stay in the cache
 // between the read and the hashing.
 constexpr std::size_t kChunkSize = 256 * 1024;
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::size_t ReadSome(int fd, std::uint8_t* buffer, std::size_t count) {
   while (true) {
@@ -46,7 +33,7 @@ void ReadFileContent(
     std::string_view path,
     const std::function<void(const std::uint8_t* data, std::size_t size)>& consume) {
   // Non-blocking, so that a named pipe in the way cannot stall the open.
-  const FileHandle file(
+  const TFileDescriptor file(
       ::open(ToNativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat status {};
   if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return;

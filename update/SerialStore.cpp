@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/os/Errors.h"
+#include "platform/os/FileDescriptor.h"
 
 namespace tarn {
 namespace fs = std::filesystem;
@@ -38,25 +39,10 @@ std::string HexSha256(std::string_view text) {
                                (error != 0 ? ": " + SysErrorMessage(error) : ""));
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // Writes content to a new file beside target and renames it over target.
 void ReplaceFile(const fs::path& target, std::string_view content) {
   std::string temporary = target.string() + ".XXXXXX";
-  Descriptor file(::mkstemp(temporary.data()));
+  TFileDescriptor file(::mkstemp(temporary.data()));
   if (file.Get() < 0) Fail(target, errno, "cannot be written");
   const auto fail = [&](int error) {
     ::unlink(temporary.c_str());
