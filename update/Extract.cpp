@@ -6,6 +6,7 @@
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
 #include "support/BackgroundDigests.h"
+#include "update/BZip2Decoder.h"
 #include "update/BZip2Stream.h"
 #include "update/GFilesThread.h"
 #include "update/OutputGuard.h"
@@ -54,6 +55,20 @@ TBackgroundDigests::Hex CopyAll(TStream& from, TStream& to, std::uint64_t maxSiz
   }
 }
 
+TBackgroundDigests::Hex DecompressWithLibrary(TStream& source, TStream& destination,
+                                              std::uint64_t maxSize, bool withSha256,
+                                              const std::function<void()>& onStep) {
+  TBZDecompressionStream decompressor(source);
+  if (onStep) decompressor.OnProgress = [&onStep](TStream*) { onStep(); };
+  auto digests = CopyAll(decompressor, destination, maxSize, withSha256);
+  // A source that ends before the end marker is a broken download, not a
+  // short file.
+  if (!decompressor.EndOfStreamReached()) {
+    throw EBZCompressionError(BZip2ErrorText(BZ_UNEXPECTED_EOF));
+  }
+  return digests;
+}
+
 void EndExtraction(GFilesThread& worker) {
   worker.ExtractSource = nullptr;
   worker.SetFilePosition(0);
@@ -64,15 +79,17 @@ void EndExtraction(GFilesThread& worker) {
 TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
                                           std::uint64_t maxSize, bool withSha256,
                                           const std::function<void()>& onStep) {
-  TBZDecompressionStream decompressor(source);
-  if (onStep) decompressor.OnProgress = [&onStep](TStream*) { onStep(); };
-  auto digests = CopyAll(decompressor, destination, maxSize, withSha256);
-  // A source that ends before the end marker is a broken download, not a
-  // short file.
-  if (!decompressor.EndOfStreamReached()) {
-    throw EBZCompressionError(BZip2ErrorText(BZ_UNEXPECTED_EOF));
+  const std::int64_t start = source.Position();
+  try {
+    TBZip2Decoder decoder(source, onStep);
+    return CopyAll(decoder, destination, maxSize, withSha256);
+  } catch (const EBZip2Declined&) {
+    // Damaged or unusual data: libbz2 reads it again from the start, and
+    // either unpacks it or names the fault as it always has.
   }
-  return digests;
+  source.SetPosition(start);
+  destination.SetPosition(0);
+  return DecompressWithLibrary(source, destination, maxSize, withSha256, onStep);
 }
 
 void VerifyDigests(const std::string& destPath, const ContentCheck& expected,

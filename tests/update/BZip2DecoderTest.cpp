@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/common/Bzip2Data.h"
+#include "update/BZip2BlockSort.h"
+#include "update/BZip2Decoder.h"
+
+namespace tarn {
+namespace {
+
+using test::Bzip2Compress;
+
+// Compressed bytes in memory, read as a source would be.
+class TBytesSource : public TStream {
+ public:
+  explicit TBytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const std::size_t piece = std::min(count, bytes_.size() - position_);
+    bytes_.copy(static_cast<char*>(buffer), piece, position_);
+    position_ += piece;
+    return piece;
+  }
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    if (origin == TSeekOrigin::soBeginning) position_ = static_cast<std::size_t>(offset);
+    return static_cast<std::int64_t>(position_);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+// Everything the decoder hands out, in reads of chunk bytes, up to the
+// point where it declines (then declined is set).
+struct Decoded {
+  std::string bytes;
+  bool declined = false;
+};
+
+Decoded Decode(const std::string& compressed, std::size_t chunk = 65536) {
+  TBytesSource source(compressed);
+  TBZip2Decoder decoder(source, nullptr);
+  Decoded result;
+  std::vector<char> buffer(chunk);
+  try {
+    while (std::size_t got = decoder.Read(buffer.data(), chunk)) {
+      result.bytes.append(buffer.data(), got);
+    }
+  } catch (const EBZip2Declined&) {
+    result.declined = true;
+  }
+  return result;
+}
+
+std::string Repeated(char byte, std::size_t count) { return std::string(count, byte); }
+
+TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
+  std::string allBytes;
+  for (int i = 0; i < 256 * 3; ++i) allBytes += static_cast<char>(i % 256);
+  // Runs around the four equal bytes and their count, and zero runs long
+  // enough to need many run symbols.
+  const std::string runs = "ab" + Repeated('x', 4) + "y" + Repeated('z', 5) + Repeated('q', 259) +
+                           Repeated('r', 260) + Repeated('s', 1000) + "t" + Repeated('u', 3);
+  struct Case {
+    const char* name;
+    std::string data;
+    int level;
+    std::size_t chunk;
+  } const cases[] = {
+      {"empty", "", 9, 65536},
+      {"one byte", "x", 9, 65536},
+      {"every byte value", allBytes, 9, 7},
+      {"runs", runs, 9, 1},
+      {"ending on four equal bytes", "abc" + Repeated('d', 4), 9, 65536},
+      {"one long run", Repeated('\0', 3'000'000), 1, 65536},
+      {"random, several blocks", test::RandomBytes(250'000), 1, 4096},
+      {"text, several blocks", test::CompressibleBytes(1'300'000), 1, 65536},
+      {"text, largest blocks", test::CompressibleBytes(2'000'000, 7), 9, 100'000},
+  };
+  for (const auto& c : cases) {
+    const Decoded decoded = Decode(Bzip2Compress(c.data, c.level), c.chunk);
+    EXPECT_FALSE(decoded.declined) << c.name;
+    EXPECT_TRUE(decoded.bytes == c.data) << c.name;
+  }
+}
+
+TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudge) {
+  const std::string good = Bzip2Compress(test::CompressibleBytes(5000));
+  std::string damaged = good;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
+  std::string randomised = good;
+  // The flag follows "BZh9", the block magic and the block's checksum.
+  randomised[14] = static_cast<char>(randomised[14] | 0x80);
+  std::string badLevel = good;
+  badLevel[3] = '0';
+  struct Case {
+    const char* name;
+    std::string data;
+  } const cases[] = {
+      {"empty file", ""},
+      {"not bzip2", "<html>404 Not Found</html>\n"},
+      {"level 0", badLevel},
+      {"damaged", damaged},
+      {"randomised block", randomised},
+      {"truncated", good.substr(0, good.size() - 100)},
+      {"end marker cut", good.substr(0, good.size() - 2)},
+      {"trailing byte", good + "\n"},
+      {"second stream", good + Bzip2Compress("more")},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Decode(c.data).declined) << c.name;
+}
+
+TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
+  // Level 1 blocks hold 100,000 bytes; random data keeps them large.
+  const std::string data = test::RandomBytes(150'000);
+  std::string compressed = Bzip2Compress(data, 1);
+  const std::size_t inSecondBlock = compressed.size() - 1000;
+  compressed[inSecondBlock] = static_cast<char>(compressed[inSecondBlock] ^ 0x01);
+  const Decoded decoded = Decode(compressed, 4096);
+  EXPECT_TRUE(decoded.declined);
+  ASSERT_GT(decoded.bytes.size(), 0U);
+  ASSERT_LT(decoded.bytes.size(), data.size());
+  EXPECT_TRUE(std::string_view(data).substr(0, decoded.bytes.size()) == decoded.bytes);
+}
+
+TEST(BZip2BlockSort, DeclinesLinksThatLoopShortOfTheBlock) {
+  // Equal bytes link each position to itself: many loops, not one through
+  // the block. A large block is walked in pieces, which notice it.
+  std::vector<std::uint32_t> links(100'000, 'a');
+  std::vector<std::uint8_t> out;
+  TBlockSortUndo undo;
+  EXPECT_THROW(undo.Undo(links.data(), 0, static_cast<std::uint32_t>(links.size()), out),
+               EBZip2Declined);
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tarn {
+
+// Undoes the block sort of one bzip2 block. Following the links from byte to
+// byte is one long chain of dependent reads; a large block is walked as many
+// pieces at once, so that the reads overlap instead of waiting in turn.
+class TBlockSortUndo {
+ public:
+  // links holds the block's bytes in sorted order, one to an entry's low
+  // byte; it is overwritten. out gets the block as it was before the sort.
+  // Declines when the links do not run once through the whole block.
+  void Undo(std::uint32_t* links, std::uint32_t origin, std::uint32_t size,
+            std::vector<std::uint8_t>& out);
+
+ private:
+  static constexpr int kChains = 16;
+
+  struct TChain {
+    std::uint32_t start = 0;
+    std::uint32_t at = 0;
+    std::uint32_t successor = 0;  // the start this piece ran into
+    std::vector<std::uint8_t> bytes;
+  };
+
+  void WalkPieces(std::uint32_t* links, std::uint32_t first, std::uint32_t size, std::uint8_t* out);
+  int StartChains(std::uint32_t* links, std::uint32_t first, std::uint32_t size);
+  void JoinPieces(int chains, std::uint32_t size, std::uint8_t* out) const;
+
+  std::array<TChain, kChains> chains_;
+};
+
+}  // namespace tarn
