@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/os/FileStream.h"
 #include "tests/common/Bzip2Data.h"
+#include "tests/common/TempDir.h"
 #include "update/BZip2BlockSort.h"
 #include "update/BZip2Decoder.h"
+#include "update/UnpackChecked.h"
 
 namespace tarn {
 namespace {
@@ -125,6 +129,24 @@ TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
   ASSERT_GT(decoded.bytes.size(), 0U);
   ASSERT_LT(decoded.bytes.size(), data.size());
   EXPECT_TRUE(std::string_view(data).substr(0, decoded.bytes.size()) == decoded.bytes);
+}
+
+TEST(BZip2Decoder, WhatItDeclinesLibbz2StillUnpacks) {
+  // Made by data/many_selectors.py: a block that declares more selectors
+  // than any encoder writes, which libbz2 reads and ignores.
+  const std::filesystem::path data = std::filesystem::path(TARN_SOURCE_DIR) / "tests/update/data";
+  const std::string compressed = test::ReadFile(data / "many_selectors.bz2");
+  ASSERT_TRUE(Decode(compressed).declined);
+
+  test::TempDir dir;
+  TBytesSource source(compressed);
+  {
+    TFileStream destination((dir / "out").string(), TFileMode::fmCreate);
+    DecompressChecked(source, destination, 0, false, nullptr);
+  }
+  std::string expected;
+  for (int i = 0; i < 40; ++i) expected += "many selectors ";
+  EXPECT_EQ(test::ReadFile(dir / "out"), expected);
 }
 
 TEST(BZip2BlockSort, DeclinesLinksThatLoopShortOfTheBlock) {

@@ -124,9 +124,13 @@ std::vector<BadSource> BadSources() {
   const std::string good = Bzip2Compress(test::RandomBytes(200'000));
   std::string damaged = good;
   damaged[damaged.size() / 2] ^= 0x55;
+  // Level 1: the first of two blocks unpacks before the damage is met.
+  std::string laterBlockDamaged = Bzip2Compress(test::RandomBytes(150'000), 1);
+  laterBlockDamaged[laterBlockDamaged.size() - 1000] ^= 0x01;
   return {
       {"plain text", "<html>404 Not Found</html>\n", "error -5"},
       {"damaged data", damaged, "error -4"},
+      {"damage in a later block", laterBlockDamaged, "error -4"},
       {"trailing byte", good + "\n", "error -1"},
       {"second stream", good + Bzip2Compress("more"), "error -1"},
       {"truncated", good.substr(0, good.size() - 100), "error -7"},
