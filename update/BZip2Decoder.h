@@ -18,6 +18,8 @@
 
 namespace tarn {
 
+struct TBlockTables;
+
 class TBZip2Decoder : public TStream {
  public:
   // Source is read from its current position and stays the caller's.
@@ -34,7 +36,7 @@ class TBZip2Decoder : public TStream {
   bool DecodeNextBlock();
   void ReadStreamHeader();
   void DecodeBlock();
-  int DecodeSymbols(const struct TBlockTables& tables);
+  int DecodeSymbols(const TBlockTables& tables);
   void UndoRunLengths(int size);
 
   TBZip2BitReader reader_;
