@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -21,6 +22,22 @@ constexpr int kRunA = 0;
 constexpr int kRunB = 1;
 // A zero run longer than any block: the data is damaged.
 constexpr std::uint32_t kMaxRunWeight = 2 * 1024 * 1024;
+
+// Most positions are small: those move within the first 16 bytes as one
+// 128-bit shift instead of a call.
+void MoveToFront(std::array<std::uint8_t, 256>& front, int position, std::uint8_t value) {
+  static_assert(std::endian::native == std::endian::little, "front[0] is the lowest byte");
+  if (position < 16) {
+    unsigned __int128 head = 0;
+    std::memcpy(&head, front.data(), sizeof head);
+    const unsigned __int128 moved = (~static_cast<unsigned __int128>(0)) >> (8 * (15 - position));
+    head = ((head << 8) & moved) | (head & ~moved) | value;
+    std::memcpy(front.data(), &head, sizeof head);
+  } else {
+    std::memmove(front.data() + 1, front.data(), static_cast<std::size_t>(position));
+    front[0] = value;
+  }
+}
 
 std::uint64_t Bits48(TBZip2BitReader& reader) {
   const std::uint64_t high = reader.Bits(24);
@@ -206,8 +223,7 @@ int TBZip2Decoder::DecodeSymbols(const TBlockTables& tables) {
     if (size == limit) DeclineStream();
     const int position = symbol - 1;
     const std::uint8_t value = front[static_cast<std::size_t>(position)];
-    std::memmove(front.data() + 1, front.data(), static_cast<std::size_t>(position));
-    front[0] = value;
+    MoveToFront(front, position, value);
     block[size++] = tables.bytes[value];
   }
 }
