@@ -79,7 +79,8 @@ void EndExtraction(GFilesThread& worker) {
 TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
                                           std::uint64_t maxSize, bool withSha256,
                                           const std::function<void()>& onStep) {
-  const std::int64_t start = source.Position();
+  const std::int64_t sourceStart = source.Position();
+  const std::int64_t destinationStart = destination.Position();
   try {
     TBZip2Decoder decoder(source, onStep);
     return CopyAll(decoder, destination, maxSize, withSha256);
@@ -87,8 +88,8 @@ TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
     // Damaged or unusual data: libbz2 reads it again from the start, and
     // either unpacks it or names the fault as it always has.
   }
-  source.SetPosition(start);
-  destination.SetPosition(0);
+  source.SetPosition(sourceStart);
+  destination.SetPosition(destinationStart);
   return DecompressWithLibrary(source, destination, maxSize, withSha256, onStep);
 }
 

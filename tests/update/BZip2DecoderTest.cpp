@@ -17,27 +17,6 @@ namespace {
 
 using test::Bzip2Compress;
 
-// Compressed bytes in memory, read as a source would be.
-class TBytesSource : public TStream {
- public:
-  explicit TBytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t Read(void* buffer, std::size_t count) override {
-    const std::size_t piece = std::min(count, bytes_.size() - position_);
-    bytes_.copy(static_cast<char*>(buffer), piece, position_);
-    position_ += piece;
-    return piece;
-  }
-  std::size_t Write(const void*, std::size_t) override { return 0; }
-  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-    if (origin == TSeekOrigin::soBeginning) position_ = static_cast<std::size_t>(offset);
-    return static_cast<std::int64_t>(position_);
-  }
-
- private:
-  std::string bytes_;
-  std::size_t position_ = 0;
-};
-
 // Everything the decoder hands out, in reads of chunk bytes, up to the
 // point where it declines (then declined is set).
 struct Decoded {
@@ -46,7 +25,9 @@ struct Decoded {
 };
 
 Decoded Decode(const std::string& compressed, std::size_t chunk = 65536) {
-  TBytesSource source(compressed);
+  test::TempDir dir;
+  test::WriteFile(dir / "data.bz2", compressed);
+  TFileStream source((dir / "data.bz2").string(), TFileMode::fmOpenRead);
   TBZip2Decoder decoder(source, nullptr);
   Decoded result;
   std::vector<char> buffer(chunk);
@@ -134,12 +115,12 @@ TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
 TEST(BZip2Decoder, WhatItDeclinesLibbz2StillUnpacks) {
   // Made by data/many_selectors.py: a block that declares more selectors
   // than any encoder writes, which libbz2 reads and ignores.
-  const std::filesystem::path data = std::filesystem::path(TARN_SOURCE_DIR) / "tests/update/data";
-  const std::string compressed = test::ReadFile(data / "many_selectors.bz2");
-  ASSERT_TRUE(Decode(compressed).declined);
+  const std::filesystem::path fixture =
+      std::filesystem::path(TARN_SOURCE_DIR) / "tests/update/data/many_selectors.bz2";
+  ASSERT_TRUE(Decode(test::ReadFile(fixture)).declined);
 
   test::TempDir dir;
-  TBytesSource source(compressed);
+  TFileStream source(fixture.string(), TFileMode::fmOpenRead);
   {
     TFileStream destination((dir / "out").string(), TFileMode::fmCreate);
     DecompressChecked(source, destination, 0, false, nullptr);
