@@ -7,8 +7,8 @@
 namespace tarn {
 
 void WriteInstalledMark() {
-  if (Setting(SettingSlot::ForumUrl) != "0") return;
-  const std::string fileName = Setting(SettingSlot::LauncherTitle) + kOptionsFileName;
+  if (LauncherSettings->ForumUrl != "0") return;
+  const std::string fileName = LauncherSettings->LauncherTitle + kOptionsFileName;
   // The name comes from the title; it must stay a bare name in the launcher's
   // own folder, never a path somewhere else.
   if (fileName.find_first_of("/\\") != std::string::npos) {

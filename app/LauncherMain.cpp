@@ -7,7 +7,7 @@
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/os/CommandInterpreter.h"
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 

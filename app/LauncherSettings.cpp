@@ -7,27 +7,27 @@ namespace tarn {
 
 std::unique_ptr<TLauncherSettings> LauncherSettings;
 
-const std::string& Setting(SettingSlot slot) {
-  static const std::string kNone;
-  const auto index = static_cast<std::size_t>(slot);
-  return LauncherSettings && index < LauncherSettings->size() ? (*LauncherSettings)[index] : kNone;
-}
-
 bool LoadSettings() {
   LauncherSettings = std::make_unique<TLauncherSettings>();
   auto& settings = *LauncherSettings;
-  settings.push_back(GetCurrentDir() + "\\");
+  settings.BaseDir = GetCurrentDir() + "\\";
 
-  const std::string optionsPath = settings[0] + kOptionsFileName;
+  const std::string optionsPath = settings.BaseDir + kOptionsFileName;
   if (!FileExists(optionsPath)) return false;
 
   const TIniFile ini(optionsPath);
-  for (const char* key : {"LauncherTitle", "PatchUrl", "WebUrl", "ForumUrl", "FeaturesUrl",
-                          "FacebookUrl", "TrayIconName"}) {
-    settings.push_back(ini.ReadString("main", key, ""));
-  }
-  settings.push_back(ini.ReadString("main", "StartFile", kDefaultStartFile));
-  settings.push_back(ini.ReadString("main", "PublicKey", ""));
+  const auto read = [&ini](const char* key, const char* absent = "") {
+    return ini.ReadString("main", key, absent);
+  };
+  settings.LauncherTitle = read("LauncherTitle");
+  settings.PatchUrl = read("PatchUrl");
+  settings.WebUrl = read("WebUrl");
+  settings.ForumUrl = read("ForumUrl");
+  settings.FeaturesUrl = read("FeaturesUrl");
+  settings.FacebookUrl = read("FacebookUrl");
+  settings.TrayIconName = read("TrayIconName");
+  settings.StartFile = read("StartFile", kDefaultStartFile);
+  settings.PublicKey = read("PublicKey");
   return true;
 }
 

@@ -21,9 +21,9 @@
 #include "platform/gui/SmoothLabel.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/os/Errors.h"
+#include "support/RunLog.h"
 #include "support/RunProgram.h"
-#include "update/GFilesThread.h"
-#include "update/RunLog.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {
@@ -193,12 +193,10 @@ void TFMain::ApplyBackgroundAndShape() {
   update();
 }
 
-const std::string& TFMain::Setting(SettingSlot slot) const {
-  const auto index = static_cast<std::size_t>(slot);
-  if (!LauncherSettings || index >= LauncherSettings->size()) {
-    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
-  }
-  return (*LauncherSettings)[index];
+const TLauncherSettings& TFMain::Settings() const {
+  // Gone once the window closed: a late click must not read freed settings.
+  if (!LauncherSettings) throw Exception("The launcher's settings are not loaded");
+  return *LauncherSettings;
 }
 
 void TFMain::FormClose() {
@@ -209,27 +207,27 @@ void TFMain::FormClose() {
 
 void TFMain::Timer1Timer() {
   Timer1->stop();
-  DBAdvSmoothLabel3->SetCaption(Setting(SettingSlot::LauncherTitle));
+  DBAdvSmoothLabel3->SetCaption(Settings().LauncherTitle);
   DBAdvSmoothLabel1->SetCaption("");
   DBAdvSmoothLabel2->SetCaption("");
-  CoolTrayIcon1->SetHint(Setting(SettingSlot::TrayIconName));
+  CoolTrayIcon1->SetHint(Settings().TrayIconName);
   StartUpdateRun(false);
 }
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
   if (GFilesThread::IsRunBusy()) return false;
   auto worker = std::make_unique<GFilesThread>(handover_, *this);
-  worker->BaseUrl = Setting(SettingSlot::PatchUrl);
+  worker->BaseUrl = Settings().PatchUrl;
   worker->ForceFullCheck = forceFullCheck;
   worker->StartedByUpdateScript = StartedByUpdateScript;
-  worker->PublicKey = tarn::Setting(SettingSlot::PublicKey);
+  worker->PublicKey = Settings().PublicKey;
   return GFilesThread::Start(std::move(worker));
 }
 
 void TFMain::ImgBtn1Click() {
-  const std::string& startFile = Setting(SettingSlot::StartFile);
+  const std::string& startFile = Settings().StartFile;
   try {
-    StartProgramIn(Setting(SettingSlot::BaseDir) + startFile);
+    StartProgramIn(Settings().BaseDir + startFile);
   } catch (const EInOutError& error) {
     // The window stays: the player can check the files and try again.
     LogLine("Play: cannot start " + startFile + ": " + error.Message());
@@ -243,10 +241,10 @@ void TFMain::ImgBtn1Click() {
 }
 
 void TFMain::ImgBtn2Click() { StartUpdateRun(true); }
-void TFMain::ImgBtn9Click() { ShellOpen(Setting(SettingSlot::WebUrl)); }
-void TFMain::ImgBtn10Click() { ShellOpen(Setting(SettingSlot::ForumUrl)); }
-void TFMain::ImgBtn4Click() { ShellOpen(Setting(SettingSlot::FeaturesUrl)); }
-void TFMain::ImgBtn5Click() { ShellOpen(Setting(SettingSlot::FacebookUrl)); }
+void TFMain::ImgBtn9Click() { ShellOpen(Settings().WebUrl); }
+void TFMain::ImgBtn10Click() { ShellOpen(Settings().ForumUrl); }
+void TFMain::ImgBtn4Click() { ShellOpen(Settings().FeaturesUrl); }
+void TFMain::ImgBtn5Click() { ShellOpen(Settings().FacebookUrl); }
 void TFMain::DBAdvSmoothLabel4Click() { ShellOpen(kDesignerPage); }
 void TFMain::Label5Click() { close(); }
 void TFMain::Label5MouseEnter() { Label5->SetTextColor(clSilver); }
@@ -293,15 +291,14 @@ void TFMain::ShowIdleControls() {
 
 void TFMain::NotifyUpdated() {
   CoolTrayIcon1->ShowMainForm();
-  CoolTrayIcon1->ShowBalloonHint(tarn::Setting(SettingSlot::LauncherTitle), kUpdatedText,
+  CoolTrayIcon1->ShowBalloonHint(Settings().LauncherTitle, kUpdatedText,
                                  TTrayIcon::BalloonKind::Info, 10);
 }
 
 void TFMain::NotifyFailed(const std::string& reason) {
   CoolTrayIcon1->ShowMainForm();
-  CoolTrayIcon1->ShowBalloonHint(tarn::Setting(SettingSlot::LauncherTitle),
-                                 std::string(kFailedText) + reason, TTrayIcon::BalloonKind::Warning,
-                                 10);
+  CoolTrayIcon1->ShowBalloonHint(Settings().LauncherTitle, std::string(kFailedText) + reason,
+                                 TTrayIcon::BalloonKind::Warning, 10);
 }
 
 void TFMain::paintEvent(QPaintEvent*) {

@@ -7,7 +7,7 @@
 
 #include "app/LauncherSettings.h"
 #include "platform/qt/Handover.h"
-#include "update/ProgressReceiver.h"
+#include "update/run/ProgressReceiver.h"
 
 class QTimer;
 
@@ -99,7 +99,7 @@ class TFMain : public QWidget, public ProgressReceiver {
  private:
   void CreateControls();
   void ApplyBackgroundAndShape();
-  const std::string& Setting(SettingSlot slot) const;
+  const TLauncherSettings& Settings() const;
 
   THandover& handover_;
   QImage background_;

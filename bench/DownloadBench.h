@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/ProgressChannel.h"
 #include "platform/qt/Handover.h"
-#include "update/GFilesThread.h"
-#include "update/ProgressChannel.h"
-#include "update/ProgressReceiver.h"
+#include "update/run/GFilesThread.h"
+#include "update/run/ProgressReceiver.h"
 
 extern char** environ;
 

@@ -15,8 +15,8 @@
 
 #include "bench/DownloadBench.h"
 #include "platform/qt/Handover.h"
-#include "update/GFilesThread.h"
-#include "update/ProgressReceiver.h"
+#include "update/run/GFilesThread.h"
+#include "update/run/ProgressReceiver.h"
 
 namespace tarn::bench {
 

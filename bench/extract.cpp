@@ -19,7 +19,7 @@
 #include "bench/DownloadBench.h"
 #include "platform/os/Errors.h"
 #include "platform/qt/Handover.h"
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "update/BZip2Decoder.h"
-#include "update/BZip2Stream.h"
+#include "update/bzip2/BZip2Decoder.h"
+#include "update/bzip2/BZip2Stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/FuzzSupport.h"
-#include "update/BZip2Stream.h"
+#include "update/bzip2/BZip2Stream.h"
 
 namespace {
 

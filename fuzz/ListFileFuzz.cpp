@@ -9,8 +9,8 @@
 #include "platform/os/Paths.h"
 #include "support/StrToInt.h"
 #include "support/StringHelpers.h"
-#include "update/EntryPath.h"
-#include "update/ListFile.h"
+#include "update/list/EntryPath.h"
+#include "update/list/ListFile.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <type_traits>
 
-#include "update/ProgressChannel.h"
+#include "platform/os/ProgressChannel.h"
 
 namespace tarn {
 

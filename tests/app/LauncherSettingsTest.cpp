@@ -11,7 +11,13 @@ using test::ScopedCurrentDir;
 using test::TempDir;
 using ::testing::ElementsAre;
 
-TEST(LoadSettings, SlotsInTheirOrder) {
+// The settings as one list, so that a table can state them all at once.
+std::vector<std::string> Values(const TLauncherSettings& s) {
+  return {s.LauncherTitle, s.PatchUrl,     s.WebUrl,    s.ForumUrl, s.FeaturesUrl,
+          s.FacebookUrl,   s.TrayIconName, s.StartFile, s.PublicKey};
+}
+
+TEST(LoadSettings, EveryKeyInItsMember) {
   TempDir dir;
   test::WriteFile(dir / "options.ini",
                   "[main]\r\nTrayIconName=Tray\r\nLauncherTitle=My Game\r\n"
@@ -19,42 +25,41 @@ TEST(LoadSettings, SlotsInTheirOrder) {
                   "FeaturesUrl=fe\r\nFacebookUrl=fb\r\nStartFile=bin\\game\r\nPublicKey= k= \r\n");
   ScopedCurrentDir here(dir.Path());
   ASSERT_TRUE(LoadSettings());
-  EXPECT_THAT(*LauncherSettings, ElementsAre(dir.SystemPath(), "My Game", "http://127.0.0.1/p/",
-                                             "w", "f", "fe", "fb", "Tray", "bin\\game", "k="));
+  EXPECT_EQ(LauncherSettings->BaseDir, dir.SystemPath());
+  EXPECT_THAT(Values(*LauncherSettings), ElementsAre("My Game", "http://127.0.0.1/p/", "w", "f",
+                                                     "fe", "fb", "Tray", "bin\\game", "k="));
 }
 
 struct SettingsCase {
   friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   const char* ini;
-  std::vector<std::string> slots1to8;
+  std::vector<std::string> values;  // LauncherTitle to PublicKey
 };
 
 class LoadSettingsEdges : public ::testing::TestWithParam<SettingsCase> {};
 
-TEST_P(LoadSettingsEdges, SlotsHoldWhatTheFileSays) {
+TEST_P(LoadSettingsEdges, MembersHoldWhatTheFileSays) {
   TempDir dir;
   test::WriteFile(dir / "options.ini", GetParam().ini);
   ScopedCurrentDir here(dir.Path());
   ASSERT_TRUE(LoadSettings());
-  ASSERT_EQ(LauncherSettings->size(), 10u);
-  EXPECT_EQ(std::vector<std::string>(LauncherSettings->begin() + 1, LauncherSettings->end() - 1),
-            GetParam().slots1to8);
-  EXPECT_EQ(Setting(SettingSlot::PublicKey), "") << "no key: lists are not verified";
+  EXPECT_EQ(Values(*LauncherSettings), GetParam().values);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadSettingsEdges,
     ::testing::Values(
-        SettingsCase{"emptyFile", "", {"", "", "", "", "", "", "", "system\\tarn.exe"}},
+        SettingsCase{"emptyFile", "", {"", "", "", "", "", "", "", "system\\tarn.exe", ""}},
         SettingsCase{"missingSection",
                      "[other]\nLauncherTitle=x\n",
-                     {"", "", "", "", "", "", "", "system\\tarn.exe"}},
-        SettingsCase{
-            "startFilePresentButEmpty", "[main]\nStartFile=\n", {"", "", "", "", "", "", "", ""}},
+                     {"", "", "", "", "", "", "", "system\\tarn.exe", ""}},
+        SettingsCase{"startFilePresentButEmpty",
+                     "[main]\nStartFile=\n",
+                     {"", "", "", "", "", "", "", "", ""}},
         SettingsCase{"valuesNotValidated",
                      "[main]\nPatchUrl=not a url\nForumUrl=0\n",
-                     {"", "not a url", "", "0", "", "", "", "system\\tarn.exe"}}),
+                     {"", "not a url", "", "0", "", "", "", "system\\tarn.exe", ""}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LoadSettings, LongValueCutTo2047Characters) {
@@ -62,21 +67,22 @@ TEST(LoadSettings, LongValueCutTo2047Characters) {
   test::WriteFile(dir / "options.ini", "[main]\nLauncherTitle=" + std::string(5000, 't') + "\n");
   ScopedCurrentDir here(dir.Path());
   ASSERT_TRUE(LoadSettings());
-  EXPECT_EQ((*LauncherSettings)[1], std::string(2047, 't'));
+  EXPECT_EQ(LauncherSettings->LauncherTitle, std::string(2047, 't'));
 }
 
-TEST(LoadSettings, MissingFileLeavesSlotZeroAlone) {
+TEST(LoadSettings, MissingFileLeavesTheBaseDirectoryAlone) {
   TempDir dir;
-  test::WriteFile(dir / "elsewhere/options.ini", "[main]\n");
+  test::WriteFile(dir / "elsewhere/options.ini", "[main]\nLauncherTitle=x\n");
   ScopedCurrentDir here(dir.Path());
   EXPECT_FALSE(LoadSettings());
-  EXPECT_THAT(*LauncherSettings, ElementsAre(dir.SystemPath()));
+  EXPECT_EQ(LauncherSettings->BaseDir, dir.SystemPath());
+  EXPECT_EQ(LauncherSettings->LauncherTitle, "");
 }
 
-TEST(LoadSettings, AtTheRootSlotZeroIsSlashBackslash) {
+TEST(LoadSettings, AtTheRootTheBaseDirectoryIsSlashBackslash) {
   ScopedCurrentDir root("/");
   LoadSettings();
-  EXPECT_EQ((*LauncherSettings)[0], "/\\");
+  EXPECT_EQ(LauncherSettings->BaseDir, "/\\");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/common/WaitUntil.h"
 #include "tests/common/WorkerHarness.h"
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {

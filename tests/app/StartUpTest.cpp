@@ -10,7 +10,7 @@
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
 #include "tests/common/TempDir.h"
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {

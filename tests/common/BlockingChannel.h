@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "platform/os/ProgressChannel.h"
 #include "platform/qt/Handover.h"
-#include "update/ProgressChannel.h"
 
 namespace tarn::test {
 

@@ -2,7 +2,7 @@
 
 #include "support/Md5.h"
 #include "support/StringHelpers.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/TempDir.h"
 
 namespace tarn::test {
@@ -15,11 +15,11 @@ std::string Md5Hex(std::string_view data) {
 }
 
 void PatchSet::Put(std::string_view path, std::string_view content) {
-  WriteFile(root_ / (ReplaceAll(path, "\\", "/") + ".bz2"), Bzip2Compress(content));
+  WriteFile(root_ / (ReplaceAll(path, "\\", "/") + ".bz2"), BZip2Compress(content));
 }
 
 std::string PatchSet::Add(std::string_view block, std::string_view path, std::string_view content) {
-  const std::string compressed = Bzip2Compress(content);
+  const std::string compressed = BZip2Compress(content);
   WriteFile(root_ / (ReplaceAll(path, "\\", "/") + ".bz2"), compressed);
   std::string line =
       std::string(path) + "|" + Md5Hex(content) + "|" + std::to_string(compressed.size());
@@ -45,7 +45,7 @@ std::string PatchSet::ListText() const {
 void PatchSet::Publish() const { PublishText(ListText()); }
 
 void PatchSet::PublishText(std::string_view listText) const {
-  WriteFile(root_ / "files.lst.bz2", Bzip2Compress(listText));
+  WriteFile(root_ / "files.lst.bz2", BZip2Compress(listText));
 }
 
 }  // namespace tarn::test

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "update/ProgressReceiver.h"
+#include "update/run/ProgressReceiver.h"
 
 namespace tarn::test {
 

@@ -6,7 +6,7 @@
 #include <exception>
 #include <thread>
 
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn::test {
 

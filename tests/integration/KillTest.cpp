@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/NginxServer.h"
 #include "tests/common/PatchSet.h"

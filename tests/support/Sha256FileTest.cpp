@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/Sha256File.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/TempDir.h"
 
 namespace tarn {

@@ -12,14 +12,14 @@
 #include "platform/qt/Handover.h"
 #include "support/Md5.h"
 #include "support/StringHelpers.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/BlockingChannel.h"
-#include "tests/common/Bzip2Data.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
-#include "update/GFilesThread.h"
-#include "update/ListFile.h"
+#include "update/list/ListFile.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {

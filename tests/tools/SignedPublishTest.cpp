@@ -13,12 +13,12 @@
 
 #include "support/Sha256File.h"
 #include "support/StringHelpers.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/TempDir.h"
-#include "update/ListFile.h"
-#include "update/ListSignature.h"
-#include "update/SignedListContent.h"
+#include "update/list/ListFile.h"
+#include "update/list/ListSignature.h"
+#include "update/list/SignedListContent.h"
 
 namespace tarn {
 namespace {

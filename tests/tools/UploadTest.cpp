@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/TempDir.h"
 

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "platform/os/FileStream.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/TempDir.h"
-#include "update/BZip2BlockSort.h"
-#include "update/BZip2Decoder.h"
-#include "update/UnpackChecked.h"
+#include "update/bzip2/BZip2BlockSort.h"
+#include "update/bzip2/BZip2Decoder.h"
+#include "update/install/UnpackChecked.h"
 
 namespace tarn {
 namespace {
 
-using test::Bzip2Compress;
+using test::BZip2Compress;
 
 // Everything the decoder hands out, in reads of chunk bytes, up to the
 // point where it declines (then declined is set).
@@ -67,14 +67,14 @@ TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
       {"text, largest blocks", test::CompressibleBytes(2'000'000, 7), 9, 100'000},
   };
   for (const auto& c : cases) {
-    const Decoded decoded = Decode(Bzip2Compress(c.data, c.level), c.chunk);
+    const Decoded decoded = Decode(BZip2Compress(c.data, c.level), c.chunk);
     EXPECT_FALSE(decoded.declined) << c.name;
     EXPECT_TRUE(decoded.bytes == c.data) << c.name;
   }
 }
 
 TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudge) {
-  const std::string good = Bzip2Compress(test::CompressibleBytes(5000));
+  const std::string good = BZip2Compress(test::CompressibleBytes(5000));
   std::string damaged = good;
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
   std::string randomised = good;
@@ -94,7 +94,7 @@ TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudge) {
       {"truncated", good.substr(0, good.size() - 100)},
       {"end marker cut", good.substr(0, good.size() - 2)},
       {"trailing byte", good + "\n"},
-      {"second stream", good + Bzip2Compress("more")},
+      {"second stream", good + BZip2Compress("more")},
   };
   for (const auto& c : cases) EXPECT_TRUE(Decode(c.data).declined) << c.name;
 }
@@ -102,7 +102,7 @@ TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudge) {
 TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
   // Level 1 blocks hold 100,000 bytes; random data keeps them large.
   const std::string data = test::RandomBytes(150'000);
-  std::string compressed = Bzip2Compress(data, 1);
+  std::string compressed = BZip2Compress(data, 1);
   const std::size_t inSecondBlock = compressed.size() - 1000;
   compressed[inSecondBlock] = static_cast<char>(compressed[inSecondBlock] ^ 0x01);
   const Decoded decoded = Decode(compressed, 4096);

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "platform/os/FileStream.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/TempDir.h"
-#include "update/BZip2Stream.h"
+#include "update/bzip2/BZip2Stream.h"
 
 namespace tarn {
 namespace {
 
-using test::Bzip2Compress;
+using test::BZip2Compress;
 
 // A decompression stream over a real file holding prefix + compressed.
 struct StreamFixture : ::testing::Test {
@@ -62,7 +62,7 @@ TEST_F(StreamFixture, RoundTripsAroundTheInputBufferSize) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TBZDecompressionStream stream(OpenSource(Bzip2Compress(c.data, c.level)));
+    TBZDecompressionStream stream(OpenSource(BZip2Compress(c.data, c.level)));
     std::vector<TStream*> senders;
     stream.OnProgress = [&](TStream* sender) { senders.push_back(sender); };
 
@@ -77,7 +77,7 @@ TEST_F(StreamFixture, RoundTripsAroundTheInputBufferSize) {
 
 TEST_F(StreamFixture, ReadPastTheEndReturnsTheRemainderThenZero) {
   const std::string data = test::CompressibleBytes(1000);
-  TBZDecompressionStream stream(OpenSource(Bzip2Compress(data)));
+  TBZDecompressionStream stream(OpenSource(BZip2Compress(data)));
   EXPECT_EQ(ReadSome(stream, 600), data.substr(0, 600));
   EXPECT_EQ(ReadSome(stream, 600), data.substr(600));
   EXPECT_EQ(ReadSome(stream, 600), "");
@@ -86,7 +86,7 @@ TEST_F(StreamFixture, ReadPastTheEndReturnsTheRemainderThenZero) {
 
 TEST_F(StreamFixture, TruncatedSourceEndsWithoutErrorAndWithoutTheEndMarker) {
   const std::string data = test::RandomBytes(300'000);
-  const std::string compressed = Bzip2Compress(data, 1);
+  const std::string compressed = BZip2Compress(data, 1);
   TBZDecompressionStream stream(OpenSource(compressed.substr(0, compressed.size() - 20)));
   const std::string out = ReadAll(stream, 65536);
   EXPECT_LT(out.size(), data.size());
@@ -97,8 +97,8 @@ TEST_F(StreamFixture, TruncatedSourceEndsWithoutErrorAndWithoutTheEndMarker) {
 
 TEST_F(StreamFixture, BytesAfterTheStreamRaiseOnTheReadThatMeetsThem) {
   const std::string data = test::CompressibleBytes(1000);
-  for (const std::string& tail : {std::string("\n"), Bzip2Compress("second")}) {
-    TBZDecompressionStream stream(OpenSource(Bzip2Compress(data) + tail));
+  for (const std::string& tail : {std::string("\n"), BZip2Compress("second")}) {
+    TBZDecompressionStream stream(OpenSource(BZip2Compress(data) + tail));
     EXPECT_EQ(ReadSome(stream, 500), data.substr(0, 500));
     char buffer[65536];
     try {
@@ -112,7 +112,7 @@ TEST_F(StreamFixture, BytesAfterTheStreamRaiseOnTheReadThatMeetsThem) {
 
 TEST_F(StreamFixture, StartsWhereTheSourceStoodAndFollowsItWhenOthersMoveIt) {
   const std::string data = test::RandomBytes(200'000);
-  TFileStream& source = OpenSource(Bzip2Compress(data), "prefix");
+  TFileStream& source = OpenSource(BZip2Compress(data), "prefix");
   TBZDecompressionStream stream(source);
   EXPECT_EQ(ReadSome(stream, 70'000), data.substr(0, 70'000));
   source.Seek(0, TSeekOrigin::soBeginning);
@@ -130,7 +130,7 @@ struct SeekCase {
 
 TEST_F(StreamFixture, SeekMovesOnlyForwardOrBackToTheStart) {
   const std::string data = test::RandomBytes(20'000);
-  const std::string compressed = Bzip2Compress(data);
+  const std::string compressed = BZip2Compress(data);
   const SeekCase cases[] = {
       {"position query", 0, TSeekOrigin::soCurrent, 1000},
       {"forward from current", 500, TSeekOrigin::soCurrent, 1500},
@@ -166,7 +166,7 @@ TEST_F(StreamFixture, SeekMovesOnlyForwardOrBackToTheStart) {
 
 TEST_F(StreamFixture, RewindRestartsFromTheStartOfTheSourceEvenAfterTheEnd) {
   const std::string data = test::CompressibleBytes(100'000);
-  TBZDecompressionStream stream(OpenSource(Bzip2Compress(data)));
+  TBZDecompressionStream stream(OpenSource(BZip2Compress(data)));
   EXPECT_EQ(ReadAll(stream, 65536), data);
   EXPECT_EQ(stream.Seek(0, TSeekOrigin::soBeginning), 0);
   EXPECT_FALSE(stream.EndOfStreamReached());
@@ -175,13 +175,13 @@ TEST_F(StreamFixture, RewindRestartsFromTheStartOfTheSourceEvenAfterTheEnd) {
 }
 
 TEST_F(StreamFixture, SizeQueryAndSkippingPastTheEndRaise) {
-  TBZDecompressionStream stream(OpenSource(Bzip2Compress(test::RandomBytes(5000))));
+  TBZDecompressionStream stream(OpenSource(BZip2Compress(test::RandomBytes(5000))));
   EXPECT_THROW(stream.Size(), EBZDecompressionError);
   EXPECT_THROW(stream.Seek(5001, TSeekOrigin::soBeginning), EReadError);
 }
 
 TEST_F(StreamFixture, WriteAlwaysRaises) {
-  TBZDecompressionStream stream(OpenSource(Bzip2Compress("abc")));
+  TBZDecompressionStream stream(OpenSource(BZip2Compress("abc")));
   for (std::size_t count : {0, 3}) {
     try {
       stream.Write("abc", count);
@@ -205,7 +205,7 @@ class DamagedDecompressor : public TBZDecompressionStream {
 };
 
 TEST_F(StreamFixture, LibraryInternalFailureRaisesInsteadOfEndingTheProcess) {
-  DamagedDecompressor stream(OpenSource(Bzip2Compress("abc")));
+  DamagedDecompressor stream(OpenSource(BZip2Compress("abc")));
   stream.Damage();
   char buffer[16];
   try {

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "platform/os/Internet.h"
+#include "support/RunLog.h"
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
-#include "update/DownloadRetry.h"
-#include "update/GFilesThread.h"
-#include "update/RunLog.h"
+#include "update/fetch/DownloadRetry.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn::test {
 

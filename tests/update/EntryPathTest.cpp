@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/StrToInt.h"
-#include "update/EntryPath.h"
+#include "update/list/EntryPath.h"
 
 namespace tarn {
 namespace {

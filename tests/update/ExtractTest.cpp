@@ -13,19 +13,19 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/BlockingChannel.h"
-#include "tests/common/Bzip2Data.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
-#include "update/BZip2Stream.h"
-#include "update/GFilesThread.h"
+#include "update/bzip2/BZip2Stream.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bzip2Compress;
+using test::BZip2Compress;
 using test::ReadFile;
 using test::WriteFile;
 using ::testing::ElementsAre;
@@ -82,7 +82,7 @@ TEST_F(ExtractFixture, UnpacksIntoTheTargetAndDeletesTheSource) {
   for (std::size_t size : {0, 65535, 65536, 65537, 200'000}) {
     SCOPED_TRACE(size);
     const std::string data = test::RandomBytes(size, static_cast<std::uint32_t>(size));
-    WriteFile(dir / "a.dat.bz2", Bzip2Compress(data));
+    WriteFile(dir / "a.dat.bz2", BZip2Compress(data));
     WriteFile(dir / "sub/a.dat", "old content");
     Extract("a.dat.bz2", "sub/a.dat");
     EXPECT_EQ(ReadFile(dir / "sub/a.dat"), data);
@@ -93,7 +93,7 @@ TEST_F(ExtractFixture, UnpacksIntoTheTargetAndDeletesTheSource) {
 }
 
 TEST_F(ExtractFixture, FileBarFollowsTheCompressedBytesConsumed) {
-  const std::string compressed = Bzip2Compress(test::RandomBytes(150'000));
+  const std::string compressed = BZip2Compress(test::RandomBytes(150'000));
   const auto size = static_cast<std::int64_t>(compressed.size());
   ASSERT_GT(size, 2 * 65536);
   ASSERT_LT(size, 3 * 65536);
@@ -121,18 +121,18 @@ struct BadSource {
 };
 
 std::vector<BadSource> BadSources() {
-  const std::string good = Bzip2Compress(test::RandomBytes(200'000));
+  const std::string good = BZip2Compress(test::RandomBytes(200'000));
   std::string damaged = good;
   damaged[damaged.size() / 2] ^= 0x55;
   // Level 1: the first of two blocks unpacks before the damage is met.
-  std::string laterBlockDamaged = Bzip2Compress(test::RandomBytes(150'000), 1);
+  std::string laterBlockDamaged = BZip2Compress(test::RandomBytes(150'000), 1);
   laterBlockDamaged[laterBlockDamaged.size() - 1000] ^= 0x01;
   return {
       {"plain text", "<html>404 Not Found</html>\n", "error -5"},
       {"damaged data", damaged, "error -4"},
       {"damage in a later block", laterBlockDamaged, "error -4"},
       {"trailing byte", good + "\n", "error -1"},
-      {"second stream", good + Bzip2Compress("more"), "error -1"},
+      {"second stream", good + BZip2Compress("more"), "error -1"},
       {"truncated", good.substr(0, good.size() - 100), "error -7"},
       {"cut inside the header", good.substr(0, 3), "error -7"},
       {"empty file", "", "error -7"},
@@ -190,7 +190,7 @@ TEST_F(ExtractFixture, TargetThatCannotBeCreatedRaisesAndTheSourceIsDeleted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFile(dir / "a.dat.bz2", Bzip2Compress("new content"));
+    WriteFile(dir / "a.dat.bz2", BZip2Compress("new content"));
     try {
       Extract("a.dat.bz2", c.target);
       ADD_FAILURE() << "no error";
@@ -243,7 +243,7 @@ class LockedDirectory {
 
 TEST_F(ExtractFixture, TargetInADirectoryThatCannotBeWritten) {
   WriteFile(dir / "game/a.dat", "working file");
-  WriteFile(dir / "a.dat.bz2", Bzip2Compress("new content"));
+  WriteFile(dir / "a.dat.bz2", BZip2Compress("new content"));
   LockedDirectory locked(dir / "game");
   if (!locked.Locked()) GTEST_SKIP() << "no way to lock a directory here";
 
@@ -281,7 +281,7 @@ TEST_F(ExtractFixture, PermissionBitsAreKeptOrChosenByContent) {
       WriteFile(dir / "target", "old");
       fs::permissions(dir / "target", fs::perms(*c.replacedBits));
     }
-    WriteFile(dir / "target.bz2", Bzip2Compress(c.content));
+    WriteFile(dir / "target.bz2", BZip2Compress(c.content));
     Extract("target.bz2", "target");
     EXPECT_EQ(ReadFile(dir / "target"), c.content);
     EXPECT_EQ(PermissionBits(dir / "target"), c.expected);

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/os/Paths.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/TempDir.h"
 #include "tests/update/UpdateRunFixture.h"
-#include "update/FetchAhead.h"
-#include "update/PatchList.h"
+#include "update/install/FetchAhead.h"
+#include "update/list/PatchList.h"
 
 namespace tarn {
 namespace {

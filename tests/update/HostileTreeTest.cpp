@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/update/UpdateRunFixture.h"
 
 namespace tarn {
@@ -63,7 +63,7 @@ TEST_F(UpdateRun, ListBombsEndAsDamagedLists) {
                           std::string(200 * 1024, 'a') + "\n[/files_critical]\n"},
   };
   for (const auto& bomb : bombs) {
-    WriteFile(served / "files.lst.bz2", test::Bzip2Compress(bomb.text));
+    WriteFile(served / "files.lst.bz2", test::BZip2Compress(bomb.text));
     RunUpdate();
     EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("patch list damaged"))) << bomb.name;
     EXPECT_EQ(test::ListTree(game), "") << bomb.name;

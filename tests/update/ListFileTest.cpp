@@ -7,7 +7,7 @@
 
 #include "platform/os/Errors.h"
 #include "tests/common/TempDir.h"
-#include "update/ListFile.h"
+#include "update/list/ListFile.h"
 
 namespace tarn {
 namespace {

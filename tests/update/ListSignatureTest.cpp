@@ -6,7 +6,7 @@
 
 #include "platform/os/Errors.h"
 #include "tests/common/TempDir.h"
-#include "update/ListSignature.h"
+#include "update/list/ListSignature.h"
 
 namespace tarn {
 namespace {

@@ -15,7 +15,7 @@
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/WorkerHarness.h"
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/update/UpdateRunFixture.h"
 
 namespace tarn {
@@ -42,7 +42,7 @@ std::string ListWith(const std::string& lines) {
 
 const FailureCase kFailures[] = {
     {"listUnreachable", ListKeep, "patch server unreachable", true},
-    {"listNotBzip2",
+    {"listNotBZip2",
      [](UpdateRun& run) { WriteFile(run.served / "files.lst.bz2", "<html>not found</html>"); },
      "patch list damaged"},
     {"listMalformed", [](UpdateRun& run) { run.patch.PublishText(ListWith("keep.dat|1")); },
@@ -61,7 +61,7 @@ const FailureCase kFailures[] = {
     {"contentNotAsListed",
      [](UpdateRun& run) {
        ListKeep(run);
-       WriteFile(run.served / "keep.dat.bz2", test::Bzip2Compress("tampered content"));
+       WriteFile(run.served / "keep.dat.bz2", test::BZip2Compress("tampered content"));
      },
      "damaged download: keep.dat"},
     {"selfBuildNotAsListed",
@@ -69,7 +69,7 @@ const FailureCase kFailures[] = {
        run.patch.Add("self", "launcher", "the listed build");
        run.patch.Add("files_critical", "keep.dat", kOld);
        run.patch.Publish();
-       WriteFile(run.served / "launcher.bz2", test::Bzip2Compress("another build"));
+       WriteFile(run.served / "launcher.bz2", test::BZip2Compress("another build"));
      },
      "launcher update failed"},
     {"localWriteError",
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, RunFailure, ::testing::ValuesIn(kFailures),
 TEST_F(UpdateRun, SelfBuildThatNeverMatchesIsFetchedOncePerRunAndNeverStarted) {
   patch.Add("self", "launcher", "the listed build");
   patch.Publish();
-  WriteFile(served / "launcher.bz2", test::Bzip2Compress("another build"));
+  WriteFile(served / "launcher.bz2", test::BZip2Compress("another build"));
   WriteFile(game / "launcher", "the running build");
   for (int run = 1; run <= 2; ++run) {
     RunUpdate();

@@ -6,7 +6,7 @@
 
 #include "platform/os/Errors.h"
 #include "tests/common/TempDir.h"
-#include "update/SerialStore.h"
+#include "update/list/SerialStore.h"
 
 namespace tarn {
 namespace {

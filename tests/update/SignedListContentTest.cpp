@@ -5,7 +5,7 @@
 
 #include "platform/os/Errors.h"
 #include "tests/common/TempDir.h"
-#include "update/SignedListContent.h"
+#include "update/list/SignedListContent.h"
 
 namespace tarn {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "support/Sha256File.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/update/UpdateRunFixture.h"
-#include "update/ListSignature.h"
+#include "update/list/ListSignature.h"
 
 namespace tarn {
 namespace {

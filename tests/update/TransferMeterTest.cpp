@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "update/TransferMeter.h"
+#include "update/run/TransferMeter.h"
 
 namespace tarn {
 namespace {

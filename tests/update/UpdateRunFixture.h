@@ -16,8 +16,8 @@
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
-#include "update/DownloadRetry.h"
-#include "update/GFilesThread.h"
+#include "update/fetch/DownloadRetry.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn::test {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
 #include "tests/update/UpdateRunFixture.h"
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {
@@ -269,7 +269,7 @@ TEST_F(UpdateRun, MissingListIsAskedForOnce) {
   EXPECT_EQ(test::ListTree(game), "");
 }
 
-TEST_F(UpdateRun, ListThatIsNotBzip2ShowsUpdateFailed) {
+TEST_F(UpdateRun, ListThatIsNotBZip2ShowsUpdateFailed) {
   test::WriteFile(served / "files.lst.bz2", "<html>not a patch list</html>");
   RunUpdate();
   EXPECT_THAT(Steps(), ElementsAre("hide", "status Looking for Updates..|", "status |",

@@ -4,7 +4,7 @@
 
 #include "support/Md5.h"
 #include "support/Sha256File.h"
-#include "tools/publisher/Bzip2Writer.h"
+#include "tools/publisher/BZip2Writer.h"
 #include "tools/publisher/FileHandle.h"
 
 namespace tarn::publish {
@@ -14,7 +14,7 @@ CompressedCopy CompressFile(const std::filesystem::path& source,
                             const std::function<void(std::size_t)>& onRead) {
   constexpr std::size_t kReadSize = 1 << 20;
   FileHandle input = FileHandle::OpenForReading(source);
-  Bzip2Writer output(target);
+  BZip2Writer output(target);
   MD5Context md5;
   MD5Init(md5);
   Sha256Hasher sha256;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "update/SignedListContent.h"
+#include "update/list/SignedListContent.h"
 
 namespace tarn::publish {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "support/UpdateScript.h"
 #include "tools/publisher/ReservedNames.h"
-#include "update/EntryPath.h"
+#include "update/list/EntryPath.h"
 
 namespace tarn::publish {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numeric>
 
-#include "tools/publisher/Bzip2Writer.h"
+#include "tools/publisher/BZip2Writer.h"
 #include "tools/publisher/CompressFile.h"
 #include "tools/publisher/ListText.h"
 #include "tools/publisher/NameRules.h"
@@ -16,7 +16,7 @@
 #include "tools/publisher/ReservedNames.h"
 #include "tools/publisher/SigningKey.h"
 #include "tools/publisher/Staging.h"
-#include "update/EntryPath.h"
+#include "update/list/EntryPath.h"
 
 namespace tarn::publish {
 namespace fs = std::filesystem;
@@ -162,7 +162,7 @@ class Publisher {
     const std::string text = FormatList(ListOf());
     const fs::path stagedList = staging_.Stage(kListName, text);
     const fs::path stagedCompressed = staging_.PathFor(kCompressedListName);
-    Bzip2Writer compressed(stagedCompressed);
+    BZip2Writer compressed(stagedCompressed);
     compressed.Write(text);
     compressed.Finish();
     if (key_) {

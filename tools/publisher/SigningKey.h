@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "update/ListSignature.h"
+#include "update/list/ListSignature.h"
 
 namespace tarn::publish {
 

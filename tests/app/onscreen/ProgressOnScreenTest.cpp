@@ -13,12 +13,12 @@
 #include "controls/ALProgressBar.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/SmoothLabel.h"
-#include "tests/common/Bzip2Data.h"
+#include "tests/common/BZip2Data.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
-#include "update/GFilesThread.h"
+#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {

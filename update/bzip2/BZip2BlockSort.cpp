@@ -1,0 +1,119 @@
+#include "update/bzip2/BZip2BlockSort.h"
+
+#include <cstring>
+#include <utility>
+
+#include "update/bzip2/BZip2BitReader.h"
+
+namespace tarn {
+namespace {
+
+// Positions take 20 bits and bytes 8 (a block holds at most 900,000 bytes),
+// which leaves the top bit to mark where a piece starts.
+constexpr std::uint32_t kStartMark = 0x80000000U;
+constexpr std::uint32_t kPositionMask = 0xFFFFFU;
+// Smaller blocks stay in the cache, where one walk is as fast.
+constexpr std::uint32_t kPiecesFrom = 32 * 1024;
+
+// Entry i gets, above its byte, where the byte that followed it sits.
+void LinkBytes(std::uint32_t* links, std::uint32_t size) {
+  std::array<std::uint32_t, 256> next{};
+  for (std::uint32_t i = 0; i < size; ++i) ++next[links[i] & 0xFF];
+  std::uint32_t sum = 0;
+  for (auto& entry : next) sum += std::exchange(entry, sum);
+  for (std::uint32_t i = 0; i < size; ++i) links[next[links[i] & 0xFF]++] |= i << 8;
+}
+
+void WalkOne(const std::uint32_t* links, std::uint32_t first, std::uint32_t size,
+             std::uint8_t* out) {
+  std::uint32_t at = first;
+  for (std::uint32_t i = 0; i < size; ++i) {
+    const std::uint32_t link = links[at];
+    out[i] = static_cast<std::uint8_t>(link);
+    at = link >> 8;
+  }
+}
+
+}  // namespace
+
+void TBlockSortUndo::Undo(std::uint32_t* links, std::uint32_t origin, std::uint32_t size,
+                          std::vector<std::uint8_t>& out) {
+  if (origin >= size) DeclineStream();
+  LinkBytes(links, size);
+  if (out.size() < size) out.resize(size);
+  const std::uint32_t first = links[origin] >> 8;
+  if (size < kPiecesFrom) {
+    WalkOne(links, first, size, out.data());
+  } else {
+    WalkPieces(links, first, size, out.data());
+  }
+}
+
+void TBlockSortUndo::WalkPieces(std::uint32_t* links, std::uint32_t first, std::uint32_t size,
+                                std::uint8_t* out) {
+  const int chains = StartChains(links, first, size);
+  std::array<int, kChains> active{};
+  for (int c = 0; c < chains; ++c) active[static_cast<std::size_t>(c)] = c;
+  int running = chains;
+  while (running > 0) {
+    for (int a = 0; a < running;) {
+      TChain& chain = chains_[static_cast<std::size_t>(active[static_cast<std::size_t>(a)])];
+      const std::uint32_t link = links[chain.at];
+      if ((link & kStartMark) != 0) {
+        chain.successor = chain.at;
+        active[static_cast<std::size_t>(a)] = active[static_cast<std::size_t>(--running)];
+        continue;
+      }
+      if (chain.bytes.size() == size) DeclineStream();  // a loop that misses every start
+      chain.bytes.push_back(static_cast<std::uint8_t>(link));
+      chain.at = link >> 8;
+      ++a;
+    }
+  }
+  JoinPieces(chains, size, out);
+}
+
+// Marks evenly spread starts, the first where the block begins, and takes
+// each piece's first byte.
+int TBlockSortUndo::StartChains(std::uint32_t* links, std::uint32_t first, std::uint32_t size) {
+  int chains = 0;
+  for (int c = 0; c < kChains; ++c) {
+    const std::uint32_t start =
+        c == 0 ? first : static_cast<std::uint32_t>(std::uint64_t{size} * c / kChains);
+    if (c > 0 && start == first) continue;
+    TChain& chain = chains_[static_cast<std::size_t>(chains++)];
+    chain.start = start;
+    chain.bytes.clear();
+    chain.bytes.reserve(size / kChains * 3);
+  }
+  for (int c = 0; c < chains; ++c) links[chains_[static_cast<std::size_t>(c)].start] |= kStartMark;
+  for (int c = 0; c < chains; ++c) {
+    TChain& chain = chains_[static_cast<std::size_t>(c)];
+    const std::uint32_t link = links[chain.start];
+    chain.bytes.push_back(static_cast<std::uint8_t>(link));
+    chain.at = (link >> 8) & kPositionMask;
+  }
+  return chains;
+}
+
+// The pieces in the order they follow each other from the first; each must
+// come once and together fill the block.
+void TBlockSortUndo::JoinPieces(int chains, std::uint32_t size, std::uint8_t* out) const {
+  std::uint32_t written = 0;
+  std::uint32_t seen = 0;
+  int c = 0;
+  for (int joined = 0; joined < chains; ++joined) {
+    if ((seen & (1U << c)) != 0) DeclineStream();
+    seen |= 1U << c;
+    const TChain& chain = chains_[static_cast<std::size_t>(c)];
+    if (chain.bytes.size() > size - written) DeclineStream();
+    std::memcpy(out + written, chain.bytes.data(), chain.bytes.size());
+    written += static_cast<std::uint32_t>(chain.bytes.size());
+    c = 0;
+    while (c < chains && chains_[static_cast<std::size_t>(c)].start != chain.successor) ++c;
+    if (c == chains) DeclineStream();
+  }
+  if (c != 0 || written != size) DeclineStream();
+}
+
+}  // namespace tarn

@@ -1,0 +1,57 @@
+#include "update/install/LocalDigests.h"
+
+#include <algorithm>
+
+#include "platform/os/Paths.h"
+#include "support/Md5.h"
+
+namespace tarn {
+
+TLocalDigests::TLocalDigests(std::vector<std::string> paths)
+    : paths_(std::move(paths)), slots_(paths_.size()) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t count = std::min(cores, paths_.size());
+  workers_.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+TLocalDigests::~TLocalDigests() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  for (auto& worker : workers_) worker.join();
+}
+
+void TLocalDigests::Work() {
+  for (;;) {
+    std::size_t index = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      if (stopping_ || next_ == paths_.size()) return;
+      index = next_++;
+    }
+    Slot slot;
+    try {
+      slot.result.Exists = FileExists(paths_[index]);
+      if (slot.result.Exists) slot.result.Md5 = DigestToHex(DigestFile(paths_[index]));
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+    slot.done = true;
+    {
+      const std::lock_guard lock(mutex_);
+      slots_[index] = std::move(slot);
+    }
+    done_.notify_all();
+  }
+}
+
+TLocalDigests::Result TLocalDigests::Get(std::size_t index) {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return slots_[index].done; });
+  if (slots_[index].error) std::rethrow_exception(slots_[index].error);
+  return slots_[index].result;
+}
+
+}  // namespace tarn

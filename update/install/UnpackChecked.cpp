@@ -1,0 +1,99 @@
+#include "update/install/UnpackChecked.h"
+
+#include <bzlib.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/os/FileStream.h"
+#include "platform/os/Paths.h"
+#include "support/BackgroundDigests.h"
+#include "update/bzip2/BZip2Decoder.h"
+#include "update/bzip2/BZip2Stream.h"
+#include "update/install/ConsumedSource.h"
+#include "update/install/OutputGuard.h"
+#include "update/install/ReplacementFile.h"
+#include "update/list/PatchList.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
+
+// Copies and digests in one pass, so the check costs no second read; the
+// digest runs beside the unpacking, which keeps one core busy by itself.
+TBackgroundDigests::Hex CopyAll(TStream& from, TStream& to, std::uint64_t maxSize,
+                                bool withSha256) {
+  std::vector<char> buffer(kCopyBufferSize);
+  TBackgroundDigests digest(withSha256);
+  TOutputGuard guard(to, maxSize);
+  for (;;) {
+    const std::size_t got = from.Read(buffer.data(), buffer.size());
+    if (got == 0) return digest.Finish();
+    guard.Wrote(got);
+    digest.Add(buffer.data(), got);
+    to.WriteBuffer(buffer.data(), got);
+  }
+}
+
+TBackgroundDigests::Hex DecompressWithLibrary(TStream& source, TStream& destination,
+                                              std::uint64_t maxSize, bool withSha256,
+                                              const std::function<void()>& onStep) {
+  TBZDecompressionStream decompressor(source);
+  if (onStep) decompressor.OnProgress = [&onStep](TStream*) { onStep(); };
+  auto digests = CopyAll(decompressor, destination, maxSize, withSha256);
+  // A source that ends before the end marker is a broken download, not a
+  // short file.
+  if (!decompressor.EndOfStreamReached()) {
+    throw EBZCompressionError(BZip2ErrorText(BZ_UNEXPECTED_EOF));
+  }
+  return digests;
+}
+
+}  // namespace
+
+TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
+                                          std::uint64_t maxSize, bool withSha256,
+                                          const std::function<void()>& onStep) {
+  const std::int64_t sourceStart = source.Position();
+  const std::int64_t destinationStart = destination.Position();
+  try {
+    TBZip2Decoder decoder(source, onStep);
+    return CopyAll(decoder, destination, maxSize, withSha256);
+  } catch (const EBZip2Declined&) {
+    // Damaged or unusual data: libbz2 reads it again from the start, and
+    // either unpacks it or names the fault as it always has.
+  }
+  source.SetPosition(sourceStart);
+  destination.SetPosition(destinationStart);
+  return DecompressWithLibrary(source, destination, maxSize, withSha256, onStep);
+}
+
+void VerifyDigests(const std::string& destPath, const ContentCheck& expected,
+                   const TBackgroundDigests::Hex& digests) {
+  if (!expected.Md5.empty() && !SameDigest(digests.Md5, expected.Md5)) {
+    throw EContentMismatch(destPath, "MD5", expected.Md5, digests.Md5);
+  }
+  if (!expected.Sha256.empty() && !SameDigest(digests.Sha256, expected.Sha256)) {
+    throw EContentMismatch(destPath, "SHA-256", expected.Sha256, digests.Sha256);
+  }
+}
+
+std::unique_ptr<TReplacementFile> UnpackChecked(
+    const std::string& sourcePath, const std::string& destPath, const ContentCheck& expected,
+    const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress) {
+  TConsumedSource source(sourcePath);
+  auto destination = std::make_unique<TReplacementFile>(destPath);
+  TStream& compressed = source.Stream();
+  const auto size = static_cast<std::uint64_t>(compressed.Size());
+  std::function<void()> onStep;
+  if (progress) {
+    onStep = [&] { progress(static_cast<std::uint64_t>(compressed.Position()), size); };
+  }
+  const auto digests = DecompressChecked(compressed, destination->Stream(), expected.MaxSize,
+                                         !expected.Sha256.empty(), onStep);
+  VerifyDigests(destPath, expected, digests);
+  return destination;
+}
+
+}  // namespace tarn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/os/Stream.h"
+#include "support/BackgroundDigests.h"
+#include "update/install/ContentCheck.h"
+#include "update/install/ReplacementFile.h"
+
+namespace tarn {
+
+// Unpacks bzip2 from source into destination, digesting what it writes on
+// a second thread; onStep runs after every decompression step. Raises
+// EContentTooLarge past maxSize bytes (0: no limit), EInOutError(ENOSPC)
+// before the destination's disk is full, and EBZCompressionError for data
+// that is damaged or ends early.
+TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
+                                          std::uint64_t maxSize, bool withSha256,
+                                          const std::function<void()>& onStep);
+
+// Raises EContentMismatch naming destPath unless the digests are the
+// expected ones (an empty expectation passes).
+void VerifyDigests(const std::string& destPath, const ContentCheck& expected,
+                   const TBackgroundDigests::Hex& digests);
+
+// Unpacks the bzip2 file sourcePath into a replacement for destPath and
+// deletes sourcePath, however it ends. The replacement returned has passed
+// the check and waits for its Commit; dropped, it leaves nothing behind.
+// progress gets the compressed bytes consumed and the compressed size.
+std::unique_ptr<TReplacementFile> UnpackChecked(
+    const std::string& sourcePath, const std::string& destPath, const ContentCheck& expected,
+    const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress);
+
+}  // namespace tarn

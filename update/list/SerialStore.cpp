@@ -1,0 +1,97 @@
+#include "update/list/SerialStore.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "platform/os/Errors.h"
+#include "platform/os/FileDescriptor.h"
+
+namespace tarn {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string NormalUrl(std::string_view patchUrl) {
+  std::string url(patchUrl);
+  if (url.empty() || url.back() != '/') url += '/';
+  return url;
+}
+
+std::string HexSha256(std::string_view text) {
+  if (sodium_init() < 0) throw Exception("The cryptography library cannot start");
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  char hex[2 * sizeof digest + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}
+
+[[noreturn]] void Fail(const fs::path& path, int error, std::string_view what) {
+  throw EInOutError(error, "The record of accepted patch lists \"" + path.string() + "\" " +
+                               std::string(what) +
+                               (error != 0 ? ": " + SysErrorMessage(error) : ""));
+}
+
+// Writes content to a new file beside target and renames it over target.
+void ReplaceFile(const fs::path& target, std::string_view content) {
+  std::string temporary = target.string() + ".XXXXXX";
+  TFileDescriptor file(::mkstemp(temporary.data()));
+  if (file.Get() < 0) Fail(target, errno, "cannot be written");
+  const auto fail = [&](int error) {
+    ::unlink(temporary.c_str());
+    Fail(target, error, "cannot be written");
+  };
+  for (std::string_view left = content; !left.empty();) {
+    const ssize_t n = ::write(file.Get(), left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    left.remove_prefix(static_cast<std::size_t>(n));
+  }
+  // On disk before the rename, so that a crash cannot leave an empty record.
+  if (::fsync(file.Get()) != 0) fail(errno);
+  if (::close(file.Release()) != 0) fail(errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
+}
+
+}  // namespace
+
+fs::path SerialStore::RecordPath(std::string_view patchUrl) const {
+  return directory_ / ("serial-" + HexSha256(NormalUrl(patchUrl)));
+}
+
+std::uint64_t SerialStore::Highest(std::string_view patchUrl) const {
+  const fs::path path = RecordPath(patchUrl);
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT || errno == ENOTDIR) return 0;  // never recorded
+    Fail(path, errno, "cannot be read");
+  }
+  std::string line;
+  std::getline(in, line);
+  if (in.bad()) Fail(path, errno, "cannot be read");
+  std::uint64_t serial = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), serial);
+  if (line.empty() || error != std::errc() || end != line.data() + line.size()) {
+    Fail(path, 0, "is damaged; delete it to accept the server's current list");
+  }
+  return serial;
+}
+
+void SerialStore::Accept(std::string_view patchUrl, std::uint64_t serial) const {
+  if (serial <= Highest(patchUrl)) return;
+  std::error_code error;
+  fs::create_directories(directory_, error);
+  if (error) Fail(directory_, error.value(), "cannot be created");
+  // The address on the second line is for a person looking; it is not read.
+  ReplaceFile(RecordPath(patchUrl), std::to_string(serial) + "\n" + NormalUrl(patchUrl) + "\n");
+}
+
+}  // namespace tarn
