@@ -25,6 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# CTest and test discovery start the programs through Wine.
+# CTest and test discovery start the programs through Wine, in a prefix of
+# the build's own (made on first use, then kept with the build).
 find_program(TARN_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TARN_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh
+    ${CMAKE_BINARY_DIR}/wine-prefix)

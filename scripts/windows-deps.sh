@@ -53,6 +53,16 @@ fetch_source() {
 build_bzip2() {
   local src=$1 prefix=$2
   local objects=()
+  # Plain C declarations, as on every other system: the Windows branch pulls
+  # in windows.h (whose macros clash with ordinary names) and, without
+  # BZ_EXPORT, declares function pointers for loading a DLL. On x86-64 there
+  # is one calling convention, so nothing else changes.
+  sed -i 's|^#ifdef _WIN32$|#if 0 /* windows.h and DLL imports left out */|' "$src/bzlib.h"
+  # The program supplies the internal-error hook (it raises instead of ending
+  # the process). A shared library's own gives way to it; in an archive the
+  # two would clash, so the library's is made private and unused.
+  sed -i 's|^void BZ2_bz__AssertH__fail ( int errcode )$|static void BZ2_bz__AssertH__fail_unused ( int errcode )|' \
+    "$src/bzlib.c"
   for f in blocksort huffman crctable randtable compress decompress bzlib; do
     "$HOST-gcc" -O2 -D_FILE_OFFSET_BITS=64 -c "$src/$f.c" -o "$src/$f.o"
     objects+=("$src/$f.o")
