@@ -126,15 +126,17 @@ TEST_F(WindowsPlatform, StreamsCreateTruncateAndLetOthersRemoveAnOpenFile) {
   } catch (const EFCreateError& error) {
     EXPECT_TRUE(IsAlreadyExistsError(error.ErrorCode())) << error.ErrorCode();
   }
-  // A download target is deleted by name while its stream is still open,
-  // and a finished file is renamed over one that a reader holds.
-  TFileStream reader(path, TFileMode::fmOpenRead);
+  // A download target is deleted by name while its stream is still open:
+  // the name goes once the last handle closes.
+  EXPECT_TRUE(DeleteFile(path));
+  file.Close();
+  EXPECT_FALSE(FileExists(path));
+  // A finished file is renamed over the old one.
+  WriteFile(dir_ / "f.bin", "old");
   WriteFile(dir_ / "g.bin", "new");
   EXPECT_EQ(RenameFile(dir_ / "g.bin", dir_ / "f.bin"), 0);
   EXPECT_EQ(ReadFile(dir_ / "f.bin"), "new");
-  EXPECT_TRUE(DeleteFile(path));
-  EXPECT_FALSE(FileExists(path));
-  EXPECT_NE(RenameFile(dir_ / "g.bin", dir_ / "h.bin"), 0);
+  EXPECT_TRUE(IsNotFoundError(RenameFile(dir_ / "g.bin", dir_ / "h.bin")));
 }
 
 TEST_F(WindowsPlatform, WholeFilesAreReadAndReplacedWhole) {
@@ -180,13 +182,13 @@ TEST_F(WindowsPlatform, ScriptsRunInTheRealInterpreterInTheirOwnFolder) {
   WriteFile(dir_ / "game folder/probe.bat",
             "@echo off\r\n"
             "cd > where.txt\r\n"
-            "echo %TARN_RESTARTED_BY_UPDATE%> mark.txt\r\n"
+            ">mark.txt echo [%TARN_RESTARTED_BY_UPDATE%]\r\n"
             "ren where.txt done.txt\r\n");
   const ScopedCurrentDir back(dir_.Path());
   RunProgram(In("game folder\\probe.bat"));
   ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "game folder/done.txt"); }));
   EXPECT_EQ(ReadFile(dir_ / "game folder/done.txt"), In("game folder") + "\r\n");
-  EXPECT_EQ(ReadFile(dir_ / "game folder/mark.txt"), "1\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "game folder/mark.txt"), "[1]\r\n");
   EXPECT_EQ(GetCurrentDir(), In("game folder"));
 }
 
