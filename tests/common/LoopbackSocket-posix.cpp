@@ -55,7 +55,7 @@ void Knock(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   const sockaddr_in address = LoopbackAddress(port);
-  ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  static_cast<void>(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
   ::close(fd);
 }
 

@@ -63,7 +63,7 @@ void Knock(std::uint16_t port) {
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) return;
   const sockaddr_in address = LoopbackAddress(port);
-  ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  static_cast<void>(::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address));
   ::closesocket(s);
 }
 
