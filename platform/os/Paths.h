@@ -2,6 +2,10 @@
 
 // The system's paths use "\" between directory levels (and directories end in
 // "\"); this is the one place where they meet the operating system's "/".
+// A folder name from the operating system is taken as it is, even when it
+// holds a "\" (a folder unpacked from a zip made on Windows): in a system
+// path such a "\" is written twice, which no list path and no path the
+// system builds ever does.
 
 #include <filesystem>
 #include <string>
@@ -9,11 +13,15 @@
 
 namespace tarn {
 
-// "\" becomes "/"; nothing else changes.
+// Read from the left, "\\" becomes "\" and any other "\" becomes "/";
+// nothing else changes.
 std::filesystem::path ToNativePath(std::string_view systemPath);
+// The other way: a path from the operating system, each "\" written twice.
+std::string FromNativePath(const std::filesystem::path& nativePath);
 
-// The process's current directory as the platform reports it, e.g.
-// "/home/u/game" or "/" (no trailing separator except at the root).
+// The process's current directory as the platform reports it, in the
+// system's form, e.g. "/home/u/game" or "/" (no trailing separator except at
+// the root).
 std::string GetCurrentDir();
 
 // Raises EInOutError with errno when the directory cannot be entered.

@@ -19,7 +19,13 @@ pid_t StartProgram(const std::filesystem::path& program,
                    const std::vector<std::string>& arguments = {});
 
 // Runs script with the command-interpreter stand-in, in a process of its own
-// session so that it outlives a launcher that the script ends.
+// session so that it outlives a launcher that the script ends. Raises
+// EInOutError when the interpreter cannot be started.
 pid_t StartCommandInterpreter(const std::filesystem::path& script);
+
+// The program that StartCommandInterpreter starts: this executable itself,
+// so that the launcher stays one file. Tests name another to see a start
+// fail; set it only while nothing else starts a script.
+void SetCommandInterpreterProgram(std::filesystem::path program);
 
 }  // namespace tarn

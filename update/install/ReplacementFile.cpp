@@ -74,7 +74,7 @@ void TReplacementFile::CreateTemporary() {
 
 void TReplacementFile::OpenTemporary() {
   try {
-    stream_.emplace(temporary_.string(), TFileMode::fmOpenReadWrite);
+    stream_.emplace(FromNativePath(temporary_), TFileMode::fmOpenReadWrite);
   } catch (...) {
     ::unlink(temporary_.c_str());
     throw;
