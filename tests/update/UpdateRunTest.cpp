@@ -35,9 +35,8 @@ int SizeOf(const std::string& line) { return std::stoi(line.substr(line.rfind('|
 // Without repeated positions, and without the speed captions that a slow
 // machine adds to a download.
 std::vector<std::string> WithoutRepeats(std::vector<std::string> steps) {
-  std::erase_if(steps, [](const std::string& step) {
-    return step.starts_with("status Downloading..|") && step.find("  ") != std::string::npos;
-  });
+  std::erase_if(steps,
+                [](const std::string& step) { return step.starts_with("status Downloading..  "); });
   steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
   return steps;
 }
