@@ -66,5 +66,25 @@ TEST_F(UpdateRun, ANewBuildThatStartsIsHandedToTheUpdateScript) {
   EXPECT_THAT(log, HasSubstr("launcher update: Update.bat started"));
 }
 
+// A start that the machine refuses (here: an environment too large to hand
+// to any program) says nothing of the build: it is tried again next time.
+TEST_F(UpdateRun, AStartTheMachineRefusesIsNotHeldAgainstTheBuild) {
+  patch.Add("self", "launcher", "#!/bin/sh\nexit 0\n");
+  patch.Publish();
+  WriteFile(game / "launcher", "the running build");
+  ::setenv("TARN_TEST_BULK", std::string(200 * 1024, 'x').c_str(), 1);
+  RunUpdate();
+  ::unsetenv("TARN_TEST_BULK");
+  EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("launcher update failed")));
+  EXPECT_EQ(test::ListTree(game), "launcher\n");
+
+  SetCommandInterpreterProgram("/bin/true");
+  RunUpdate();
+  SetCommandInterpreterProgram("/proc/self/exe");
+  EXPECT_EQ(Fetches("/launcher.bz2"), 2) << "fetched and tried again";
+  EXPECT_EQ(LastLogLine(), "result: up to date");
+  EXPECT_TRUE(fs::exists(game / "launcher.New"));
+}
+
 }  // namespace
 }  // namespace tarn

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/os/DiskSync.h"
+#include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
 #include "platform/os/TimedProcess.h"
 #include "platform/os/UpdateScript.h"
@@ -39,10 +40,14 @@ std::string NotStarting(const std::string& reason) {
   return std::string(kRefused) + ": the new build does not start (" + reason + ")";
 }
 
-// A start that the machine refused (no memory, no process to spare) says
-// nothing about the build.
+// A start that the machine refused (no memory, no process or descriptor to
+// spare, an environment too large) says nothing about the build.
 bool MachineAtFault(const TProcessEnd& end) {
-  return end.Result == TProcessEnd::Kind::NotStarted && (end.Code == EAGAIN || end.Code == ENOMEM);
+  if (end.Result != TProcessEnd::Kind::NotStarted) return false;
+  for (const int code : {EAGAIN, ENOMEM, E2BIG, EMFILE, ENFILE}) {
+    if (end.Code == code) return true;
+  }
+  return false;
 }
 
 // Runs the verified build in its test mode; nothing when it passed, else
@@ -67,7 +72,12 @@ std::optional<std::string> SelfTest(const std::string& build, const TRefusedBuil
 void HandOver(const std::string& gameDir, const std::string& name) {
   SyncToDisk(gameDir + name + ".New");
   WriteUpdateScript(name);
-  SyncToDisk(gameDir);
+  try {
+    SyncToDisk(gameDir);
+  } catch (const EInOutError& error) {
+    // Some file systems cannot flush a folder; the build itself is on disk.
+    LogLine("launcher update: the game folder was not flushed: " + error.Message());
+  }
   RunProgram(gameDir + "Update.bat");
   LogLine("launcher update: Update.bat started");
 }
