@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,6 +85,15 @@ void RunHandler(TFMain& form, void (TFMain::*handler)()) {
 
 TNotifyEvent Bind(TFMain& form, void (TFMain::*handler)()) {
   return [&form, handler](TControl*) { RunHandler(form, handler); };
+}
+
+// The detail caption lies against the window's right edge: a text too long
+// for it loses its middle, never the start of a path or the file's name.
+std::string FittedCaption(const TSmoothLabel& label, const std::string& text) {
+  const QString whole = QString::fromStdString(text);
+  const QFontMetrics metrics(label.font());
+  if (metrics.horizontalAdvance(whole) <= label.width()) return text;
+  return metrics.elidedText(whole, Qt::ElideMiddle, label.width()).toStdString();
 }
 
 QIcon ProgramIcon() {
@@ -216,18 +226,20 @@ void TFMain::Timer1Timer() {
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
   if (GFilesThread::IsRunBusy()) return false;
-  auto worker = std::make_unique<GFilesThread>(handover_, *this);
-  worker->BaseUrl = Settings().PatchUrl;
-  worker->ForceFullCheck = forceFullCheck;
-  worker->StartedByUpdateScript = StartedByUpdateScript;
-  worker->PublicKey = Settings().PublicKey;
-  return GFilesThread::Start(std::move(worker));
+  const TLauncherSettings& settings = Settings();
+  RunSettings run;
+  run.PatchUrl = settings.PatchUrl;
+  run.PublicKey = settings.PublicKey;
+  run.ForceFullCheck = forceFullCheck;
+  run.StartedByUpdateScript = StartedByUpdateScript;
+  run.GameDir = settings.BaseDir;
+  return GFilesThread::Start(std::make_unique<GFilesThread>(handover_, *this, std::move(run)));
 }
 
 void TFMain::ImgBtn1Click() {
   const std::string& startFile = Settings().StartFile;
   try {
-    StartProgramIn(Settings().BaseDir + startFile);
+    RunProgram(Settings().BaseDir + startFile);
   } catch (const EInOutError& error) {
     // The window stays: the player can check the files and try again.
     LogLine("Play: cannot start " + startFile + ": " + error.Message());
@@ -266,7 +278,7 @@ void TFMain::FormMouseUp() { Dragging = false; }
 
 void TFMain::SetStatus(const std::string& status, const std::string& detail) {
   DBAdvSmoothLabel1->SetCaption(status);
-  DBAdvSmoothLabel2->SetCaption(detail);
+  DBAdvSmoothLabel2->SetCaption(FittedCaption(*DBAdvSmoothLabel2, detail));
 }
 
 void TFMain::SetFileMax(std::int32_t value) { ALProgressBar3->SetMax(value); }

@@ -13,5 +13,8 @@ int main(int argc, char** argv) {
     std::printf("tarn-updater %s\n", tarn::kVersion);
     return 0;
   }
+  // Asked of a new build before it replaces this one: reaching here means
+  // it loaded with every library it needs.
+  if (argc == 2 && std::string_view(argv[1]) == "--self-test") return 0;
   return tarn::RunLauncher(argc, argv);
 }

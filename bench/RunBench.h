@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/DownloadBench.h"
+#include "platform/os/Paths.h"
 #include "platform/qt/Handover.h"
 #include "update/run/GFilesThread.h"
 #include "update/run/ProgressReceiver.h"
@@ -50,8 +51,10 @@ class KeptValues : public ProgressReceiver {
 // Wall seconds of one whole run in the current directory, from its start to
 // the worker's release, while this thread's event loop serves the channel.
 inline double TimeRun(THandover& handover, ProgressReceiver& window, const std::string& baseUrl) {
-  auto worker = std::make_unique<GFilesThread>(handover, window);
-  worker->BaseUrl = baseUrl;
+  RunSettings settings;
+  settings.PatchUrl = baseUrl;
+  settings.GameDir = GetCurrentDir() + "\\";
+  auto worker = std::make_unique<GFilesThread>(handover, window, std::move(settings));
   QEventLoop loop;
   QTimer poll;
   poll.setTimerType(Qt::PreciseTimer);

@@ -1,6 +1,7 @@
 #include "support/RunProgram.h"
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -26,7 +27,23 @@ bool IsBatchScript(std::string_view path) {
   return true;
 }
 
-void StartIn(std::string_view path, bool raiseWhenNotStarted) {
+void Start(const std::filesystem::path& program, bool script) {
+  if (!script) {
+    StartProgram(program);
+    return;
+  }
+  // The interpreter would start whatever the script's state; one that is not
+  // there cannot run.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(program, ec)) {
+    throw EFOpenError(program.string(), ec ? ec.value() : ENOENT);
+  }
+  StartCommandInterpreter(program);
+}
+
+}  // namespace
+
+void RunProgram(std::string_view path) {
   // Resolved before the directory changes, so that a relative path still
   // names the file the caller meant.
   std::error_code ec;
@@ -35,23 +52,11 @@ void StartIn(std::string_view path, bool raiseWhenNotStarted) {
   const std::string previous = GetCurrentDir();
   SetCurrentDir(DirectoryPart(path));
   try {
-    if (IsBatchScript(path)) {
-      StartCommandInterpreter(program);
-    } else {
-      StartProgram(program);
-    }
+    Start(program, IsBatchScript(path));
   } catch (const EInOutError&) {
-    // Otherwise a program that cannot be started is the caller's business no more.
-    if (!raiseWhenNotStarted) return;
     SetCurrentDir(previous);
     throw;
   }
 }
-
-}  // namespace
-
-void RunProgram(std::string_view path) { StartIn(path, false); }
-
-void StartProgramIn(std::string_view path) { StartIn(path, true); }
 
 }  // namespace tarn

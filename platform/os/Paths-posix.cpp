@@ -11,14 +11,30 @@
 namespace tarn {
 
 std::filesystem::path ToNativePath(std::string_view systemPath) {
-  std::string native(systemPath);
-  for (char& c : native) {
-    if (c == '\\') c = '/';
+  std::string native;
+  native.reserve(systemPath.size());
+  for (std::size_t i = 0; i < systemPath.size(); ++i) {
+    const char c = systemPath[i];
+    if (c != '\\') {
+      native += c;
+    } else if (i + 1 < systemPath.size() && systemPath[i + 1] == '\\') {
+      native += '\\';
+      ++i;
+    } else {
+      native += '/';
+    }
   }
   return std::filesystem::path(std::move(native));
 }
 
-std::string FromNativePath(const std::filesystem::path& nativePath) { return nativePath.string(); }
+std::string FromNativePath(const std::filesystem::path& nativePath) {
+  std::string system;
+  for (const char c : nativePath.native()) {
+    system += c;
+    if (c == '\\') system += c;
+  }
+  return system;
+}
 
 std::string GetCurrentDir() {
   std::vector<char> buffer(4096);
@@ -26,7 +42,7 @@ std::string GetCurrentDir() {
     if (errno != ERANGE) throw EInOutError(errno);
     buffer.resize(buffer.size() * 2);
   }
-  return buffer.data();
+  return FromNativePath(buffer.data());
 }
 
 void SetCurrentDir(std::string_view systemPath) {

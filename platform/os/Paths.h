@@ -3,6 +3,10 @@
 // The system's paths use "\" between directory levels (and directories end in
 // "\"); this is the one place where they meet the operating system's "/".
 // On Windows "\" is the native separator already, and strings are UTF-8.
+// Elsewhere a folder name from the operating system is taken as it is, even
+// when it holds a "\" (a folder unpacked from a zip made on Windows): in a
+// system path such a "\" is written twice, which no list path and no path
+// the system builds ever does.
 
 #include <filesystem>
 #include <string>
@@ -14,14 +18,16 @@
 
 namespace tarn {
 
-// "\" becomes "/"; nothing else changes (on Windows nothing at all).
+// Read from the left, "\\" becomes "\" and any other "\" becomes "/";
+// nothing else changes (on Windows nothing at all).
 std::filesystem::path ToNativePath(std::string_view systemPath);
-// The way back: a native path as the system's string.
+// The other way: a path from the operating system, each "\" written twice
+// (on Windows as it is).
 std::string FromNativePath(const std::filesystem::path& nativePath);
 
-// The process's current directory as the platform reports it, e.g.
-// "/home/u/game" or "/" (no trailing separator except at the root); on
-// Windows "C:\game" or "C:\".
+// The process's current directory as the platform reports it, in the
+// system's form, e.g. "/home/u/game" or "/" (no trailing separator except at
+// the root); on Windows "C:\game" or "C:\".
 std::string GetCurrentDir();
 
 // Raises EInOutError with the system's code when the directory cannot be entered.

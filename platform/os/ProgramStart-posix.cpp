@@ -16,6 +16,8 @@ extern char** environ;
 namespace tarn {
 namespace {
 
+std::filesystem::path gInterpreter = "/proc/self/exe";
+
 // The started program gets a clean slate: default signal handling, nothing
 // blocked, only the standard streams of ours open.
 class SpawnSettings {
@@ -89,7 +91,11 @@ pid_t StartProgram(const std::filesystem::path& program,
 pid_t StartCommandInterpreter(const std::filesystem::path& script) {
   // The interpreter lives inside our own executable, so the launcher stays a
   // single file; argv[0] tells main() which job it has.
-  return Spawn("/proc/self/exe", {std::string(kCommandInterpreterName), script.string()}, true);
+  return Spawn(gInterpreter, {std::string(kCommandInterpreterName), script.string()}, true);
+}
+
+void SetCommandInterpreterProgram(std::filesystem::path program) {
+  gInterpreter = std::move(program);
 }
 
 }  // namespace tarn

@@ -72,7 +72,11 @@ pid_t Start(Started how) {
   return static_cast<pid_t>(process.dwProcessId);
 }
 
+// Empty: the system's cmd.exe.
+std::filesystem::path gInterpreter;
+
 std::filesystem::path CommandInterpreterPath() {
+  if (!gInterpreter.empty()) return gInterpreter;
   wchar_t folder[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) throw EInOutError(LastError());
@@ -99,6 +103,10 @@ pid_t StartCommandInterpreter(const std::filesystem::path& script) {
   const std::wstring folder = script.parent_path().native();
   return Start({interpreter, std::move(commandLine), CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW,
                 &environment, folder.empty() ? nullptr : folder.c_str()});
+}
+
+void SetCommandInterpreterProgram(std::filesystem::path program) {
+  gInterpreter = std::move(program);
 }
 
 }  // namespace tarn

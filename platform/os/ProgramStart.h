@@ -21,6 +21,12 @@ pid_t StartProgram(const std::filesystem::path& program,
 // Runs script with the command-interpreter stand-in, in a process of its own
 // session so that it outlives a launcher that the script ends. On Windows the
 // system's cmd.exe runs it, in the script's folder, without a console window.
+// Raises EInOutError when the interpreter cannot be started.
 pid_t StartCommandInterpreter(const std::filesystem::path& script);
+
+// The program that StartCommandInterpreter starts: this executable itself,
+// so that the launcher stays one file. Tests name another to see a start
+// fail; set it only while nothing else starts a script.
+void SetCommandInterpreterProgram(std::filesystem::path program);
 
 }  // namespace tarn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace tarn {
@@ -13,7 +14,9 @@ class TThread {
   TThread(const TThread&) = delete;
   TThread& operator=(const TThread&) = delete;
 
-  static void StartFreeOnTerminate(std::unique_ptr<TThread> thread);
+  // released runs on the thread once the object is wholly destroyed.
+  static void StartFreeOnTerminate(std::unique_ptr<TThread> thread,
+                                   std::function<void()> released = {});
 
  protected:
   virtual void Execute() = 0;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "platform/gui/SmoothLabel.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/os/Errors.h"
+#include "support/RunLog.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
@@ -243,6 +245,65 @@ TEST_F(MainWindowTest, PlayStartsTheClientFromItsOwnDirectoryAndCloses) {
   }));
 }
 
+// Unpacked from a zip made on Windows: a folder whose own name holds "\\".
+// The window finds its options.ini there, a run updates the game inside it,
+// and Play starts the client from it.
+TEST_F(MainWindowTest, AGameFolderWhoseNameHoldsABackslashIsUpdatedAndPlayed) {
+  TempDir served;
+  PatchSet patch(served.Path());
+  patch.Add("files_critical", "system\\start.sh", "#!/bin/sh\npwd > started-in\n");
+  patch.Publish();
+  HttpTestServer server;
+  server.ServeDirectory(served.Path());
+  const fs::path folder = game_ / "back\\slash";
+  fs::create_directories(folder);
+  test::ScopedCurrentDir inside(folder);
+  MessageBoxAnswerer answerer;
+  test::WriteFile(folder / "options.ini",
+                  "[main]\nPatchUrl=" + server.Url("/") + "\nStartFile=system\\start.sh\n");
+  form_ = std::make_unique<TFMain>(handover_);
+  ASSERT_TRUE(form_->Timer1->isActive()) << "options.ini was found";
+  ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/files.lst.bz2") == 1; }));
+  ASSERT_TRUE(test::WaitForRunToEnd());
+  ASSERT_TRUE(fs::exists(folder / "system/start.sh"))
+      << test::ReadFile(LogFilePath()) << test::ListTree(game_.Path());
+  EXPECT_FALSE(fs::exists(game_ / "back")) << "nothing went to back/slash";
+
+  form_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  Click(form_->ImgBtn1);
+  EXPECT_TRUE(answerer.Boxes().empty());
+  ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(folder / "system/started-in"); }));
+  EXPECT_TRUE(test::WaitUntil([&] {
+    const std::string dir = test::ReadFile(folder / "system/started-in");
+    return !dir.empty() && dir.back() == '\n' &&
+           fs::equivalent(dir.substr(0, dir.size() - 1), folder / "system");
+  }));
+}
+
+// The detail caption lies against the window's right edge: a text too long
+// for it loses its middle, never the start of the path or the file's name.
+TEST_F(MainWindowTest, ATooLongDetailCaptionKeepsItsStartAndItsEnd) {
+  TFMain& form = Open("[main]\n");
+  const std::string path =
+      "data\\environment\\mountains\\northern_ridge\\textures\\northern_ridge_part001.tex";
+  const std::string reason =
+      "launcher update refused: the new build does not start (ended by signal 11)";
+  for (const std::string& detail : {path, path + " (retrying in 12 s)", reason}) {
+    SCOPED_TRACE(detail);
+    form.SetStatus("Downloading..", detail);
+    const std::string shown = form.DBAdvSmoothLabel2->Caption();
+    const QFontMetrics metrics(form.DBAdvSmoothLabel2->font());
+    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(shown)),
+              form.DBAdvSmoothLabel2->width());
+    EXPECT_NE(shown, detail) << "too long to be shown whole";
+    EXPECT_EQ(shown.substr(0, 8), detail.substr(0, 8));
+    EXPECT_TRUE(detail.ends_with(shown.substr(shown.size() - 12)));
+  }
+  form.SetStatus("Downloading..", "data\\core.dat");
+  EXPECT_EQ(form.DBAdvSmoothLabel2->Caption(), "data\\core.dat") << "one that fits is kept whole";
+}
+
 TEST_F(MainWindowTest, WebLinksOpenConfiguredWebAddressesOnlyAndNeverComplain) {
   UrlRecorder browser;
   MessageBoxAnswerer answerer;
@@ -300,14 +361,12 @@ TEST_F(MainWindowTest, ChannelReportsReachTheirControls) {
 
   test::RunOnWorker([&] {
     channel.HideIdleControls();
-    channel.StatusText = "Downloading..";
-    channel.DetailText = "data\\core.dat";
-    channel.SetStatus();
+    channel.SetStatus("Downloading..", "data\\core.dat");
     channel.SetFileMax(5000);
     channel.SetFilePosition(1024);
     channel.SetOverallMax(7);
     channel.SetOverallPosition(3);
-    channel.SetStatus();  // positions reach the window before the next operation
+    channel.SetStatus("Downloading..", "data\\core.dat");  // positions arrive before it
   });
   for (const auto& [name, control] : idle) EXPECT_TRUE(control->isHidden()) << name;
   for (const auto& [name, control] : others) EXPECT_FALSE(control->isHidden()) << name;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/os/Paths.h"
+
 namespace tarn::test {
 
 TempDir::TempDir() {
@@ -36,7 +38,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::SystemPath() const { return path_.string() + "\\"; }
+std::string TempDir::SystemPath() const { return FromNativePath(path_) + "\\"; }
 
 void WriteFile(const std::filesystem::path& path, std::string_view content) {
   std::filesystem::create_directories(path.parent_path());

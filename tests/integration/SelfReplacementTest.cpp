@@ -3,8 +3,8 @@
 
 #include <sstream>
 
+#include "platform/os/UpdateScript.h"
 #include "support/RunProgram.h"
-#include "support/UpdateScript.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WaitUntil.h"

@@ -63,5 +63,42 @@ TEST(SelfUpdateRun, LauncherIsReplacedByTheBuildTheListNames) {
   EXPECT_EQ(server.RequestCount("/" + name + ".bz2"), 1);
 }
 
+// A new build that cannot start (as one missing a library ends) is refused
+// before anything replaces the launcher: the running launcher stays, says
+// why, and its file is the same.
+TEST(SelfUpdateRun, ANewBuildThatDoesNotStartLeavesTheLauncherRunning) {
+  const fs::path bin = TARN_BIN_DIR;
+  test::TempDir game, served, home;
+  const std::string name = "launcher-" + std::to_string(::getpid());
+  fs::copy_file(bin / "tarn-updater", game / name);
+  const std::string running = ReadFile(game / name);
+
+  test::HttpTestServer server;
+  server.ServeDirectory(served.Path());
+  test::PatchSet patch(served.Path());
+  patch.Add("self", name, ReadFile(bin / "tarn_fake_app_broken"));
+  patch.Publish();
+  test::WriteFile(game / "options.ini", "[main]\nPatchUrl=" + server.Url("/") + "\n");
+
+  const fs::path log = home / "state/TarnUpdater/launcher.log";
+  test::ChildProcess launcher({(game / name).string()}, game.Path(),
+                              {"QT_QPA_PLATFORM=offscreen", "HOME=" + home.Path().string(),
+                               "XDG_CONFIG_HOME=" + (home / "config").string(),
+                               "XDG_STATE_HOME=" + (home / "state").string()});
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        std::error_code ec;
+        return fs::exists(log, ec) && ReadFile(log).find("result: ") != std::string::npos;
+      },
+      std::chrono::seconds(60)));
+  EXPECT_NE(ReadFile(log).find("result: failed: launcher update refused: the new build does not "
+                               "start (exit status 127)"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(log).find("libtarn-missing.so.1"), std::string::npos);
+  EXPECT_FALSE(launcher.WaitFor(std::chrono::milliseconds(0))) << "still running";
+  EXPECT_EQ(ReadFile(game / name), running);
+  EXPECT_EQ(test::ListTree(game.Path()), name + "\noptions.ini\n");
+}
+
 }  // namespace
 }  // namespace tarn

@@ -4,6 +4,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
+#include "platform/os/ProgramStart.h"
 #include "support/RunProgram.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WaitUntil.h"
@@ -48,7 +49,10 @@ TEST(RunProgram, StartsThePathLiterallyFromItsOwnDirectory) {
     ScopedCurrentDir here(dir.Path());
     RunProgram(dir.SystemPath() + "bin\\" + name);
     EXPECT_EQ(GetCurrentDir(), Canonical(dir / "bin"));
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(dir / "bin/started"); }));
+    // Created before it is written: read once the line is whole.
+    ASSERT_TRUE(WaitUntil([&] {
+      return fs::exists(dir / "bin/started") && ReadFile(dir / "bin/started").ends_with("\n");
+    }));
     EXPECT_EQ(ReadFile(dir / "bin/started"), Canonical(dir / "bin") + "\n");
     std::string program = "bin/" + name, marker = "bin/started";
     if (marker < program) std::swap(program, marker);
@@ -84,13 +88,30 @@ TEST(RunProgram, ADirectoryThatCannotBeEnteredRaisesAndChangesNothing) {
   EXPECT_EQ(ListTree(dir.Path()), "game\n");
 }
 
-TEST(RunProgram, AProgramThatCannotStartIsNotReported) {
+// A start that did not happen is an error, never taken for one that did.
+TEST(RunProgram, AProgramThatCannotStartRaisesAndChangesNothing) {
   TempDir dir;
   WriteFile(dir / "bin/not-executable", "#!/bin/sh\ntouch started\n");
+  WriteFile(dir / "bin/Update.bat", "@echo off\r\n");
   ScopedCurrentDir here(dir.Path());
-  EXPECT_NO_THROW(RunProgram(dir.SystemPath() + "bin\\missing"));
-  EXPECT_NO_THROW(RunProgram(dir.SystemPath() + "bin\\not-executable"));
-  EXPECT_EQ(GetCurrentDir(), Canonical(dir / "bin"));
+  const struct {
+    const char* name;
+    std::string path;
+    const char* interpreter;
+  } cases[] = {
+      {"missing program", dir.SystemPath() + "bin\\missing", nullptr},
+      {"not executable", dir.SystemPath() + "bin\\not-executable", nullptr},
+      {"missing script", dir.SystemPath() + "bin\\Missing.bat", nullptr},
+      {"interpreter cannot start", dir.SystemPath() + "bin\\Update.bat", "/nonexistent/tarn-cmd"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.interpreter != nullptr) SetCommandInterpreterProgram(c.interpreter);
+    EXPECT_THROW(RunProgram(c.path), EInOutError);
+    SetCommandInterpreterProgram("/proc/self/exe");
+    EXPECT_EQ(GetCurrentDir(), Canonical(dir.Path()));
+  }
+  EXPECT_EQ(ListTree(dir.Path()), "bin/Update.bat\nbin/not-executable\n");
 }
 
 TEST(RunProgram, ABatchScriptRunsInTheCommandInterpreter) {

@@ -37,10 +37,12 @@ TEST(PublishedNames, EveryNameIsInstalledFromItsEncodedAddress) {
   test::RecordingReceiver window;
   {
     test::ScopedCurrentDir here(local.Path());
-    auto worker = std::make_unique<GFilesThread>(handover, window);
-    worker->BaseUrl = nginx.Url("/");
-    worker->ForceFullCheck = true;
-    ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
+    RunSettings settings;
+    settings.PatchUrl = nginx.Url("/");
+    settings.ForceFullCheck = true;
+    settings.GameDir = local.SystemPath();
+    ASSERT_TRUE(
+        GFilesThread::Start(std::make_unique<GFilesThread>(handover, window, std::move(settings))));
     ASSERT_TRUE(test::WaitForRunToEnd());
   }
   for (const auto& name : names) {

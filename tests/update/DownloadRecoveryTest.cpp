@@ -174,8 +174,8 @@ TEST_F(DownloadRecovery, BusyServerIsAskedAgainAfterItsRetryAfter) {
   Reply busy = Reply::Status(503, "busy");
   busy.headers = {{"Retry-After", "1"}};
   server.SetSequence("/f", {busy, Reply::Ok(body)});
-  worker.StatusText = "Downloading";
-  worker.DetailText = "data\\maps\\a.dat";
+  test::RunOnWorker([&] { worker.SetStatus("Downloading", "data\\maps\\a.dat"); });
+  window.events.clear();
   ASSERT_TRUE(Download(server.Url("/f"), "f"));
   EXPECT_EQ(test::ReadFile(dir / "f"), body);
   const auto requests = server.Requests();

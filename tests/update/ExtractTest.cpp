@@ -87,7 +87,6 @@ TEST_F(ExtractFixture, UnpacksIntoTheTargetAndDeletesTheSource) {
     Extract("a.dat.bz2", "sub/a.dat");
     EXPECT_EQ(ReadFile(dir / "sub/a.dat"), data);
     EXPECT_EQ(test::ListTree(dir.Path()), "sub/a.dat\n");
-    EXPECT_EQ(worker.ExtractSource, nullptr);
     EXPECT_EQ(window.events.back(), "file-pos 0");
   }
 }
@@ -98,11 +97,6 @@ TEST_F(ExtractFixture, FileBarFollowsTheCompressedBytesConsumed) {
   ASSERT_GT(size, 2 * 65536);
   ASSERT_LT(size, 3 * 65536);
   WriteFile(dir / "a.bz2", compressed);
-  bool sourceSetDuringReports = true;
-  window.onEvent = [&](const std::string& event) {
-    if (event != "file-pos 0") sourceSetDuringReports &= worker.ExtractSource != nullptr;
-  };
-
   Extract("a.bz2", "a");
 
   // Each position once: the decompression steps that leave it unchanged
@@ -110,8 +104,6 @@ TEST_F(ExtractFixture, FileBarFollowsTheCompressedBytesConsumed) {
   EXPECT_THAT(window.events,
               ElementsAre("file-max " + std::to_string(size), "file-pos 65536", "file-pos 131072",
                           "file-pos " + std::to_string(size), "file-pos 0"));
-  EXPECT_TRUE(sourceSetDuringReports);
-  EXPECT_EQ(worker.ExtractSource, nullptr);
 }
 
 struct BadSource {
@@ -160,7 +152,6 @@ TEST_F(ExtractFixture, BadSourceRaisesAndLeavesTheTargetAsItWas) {
         EXPECT_EQ(PermissionBits(dir / "game/client.bin"), 0750u);
       }
       EXPECT_EQ(test::ListTree(dir.Path()), targetPresent ? "game/client.bin\n" : "");
-      EXPECT_EQ(worker.ExtractSource, nullptr);
       EXPECT_EQ(window.events.back(), "file-pos 0");
     }
   }

@@ -79,7 +79,7 @@ TEST_F(UpdateRun, FetchingAheadStaysWithinItsLimit) {
   for (int i = 0; i < 10; ++i) {
     // Equal sizes: the limit below holds three of them.
     contents.push_back(test::RandomBytes(1000, 7));
-    entries.push_back(ParsePatchEntry(patch.Add("files_critical", Name(i), contents.back())));
+    entries.push_back(ReadFilesEntry(patch.Add("files_critical", Name(i), contents.back())));
   }
   const test::ScopedCurrentDir here(game);
   {

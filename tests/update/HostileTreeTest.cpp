@@ -34,7 +34,8 @@ TEST_F(UpdateRun, LinksInTheGameFolderLeaveTheirTargetsUntouched) {
   fs::create_symlink(outside / "script", game / "Update.bat");
   fs::create_symlink(outside / "download", game / "keep.dat.bz2");
   fs::create_symlink(outside / "installed", game / "keep.dat");
-  patch.Add("self", "launcher", "the listed build");
+  // A build that passes its self-test, so that Update.bat is written.
+  patch.Add("self", "launcher", "#!/bin/sh\nexit 0\n");
   patch.Add("files_critical", "keep.dat", "new content");
   patch.Publish();
   WriteFile(game / "launcher", "the running build");

@@ -120,13 +120,18 @@ TEST_F(ListFileTest, AFileThatCannotBeOpenedOrReadRaises) {
   }
 }
 
-// One endless line would otherwise be held whole in memory.
-TEST_F(ListFileTest, ALineLongerThanAnyRealOneIsADamagedList) {
-  test::WriteFile(dir_ / "bomb.lst",
-                  "[self]\n" + std::string(kMaxListLine + 1, 'x') + "\n[/self]\n");
+// One endless line would otherwise be held whole in memory. Only a block
+// that is read is judged: one passed on the way to another is not.
+TEST_F(ListFileTest, ALineLongerThanAnyRealOneIsADamagedListWhereItIsRead) {
+  const std::string endless(3 * kMaxListLine, 'x');
+  test::WriteFile(dir_ / "bomb.lst", "[self]\n" + endless + "\n[/self]\n[" + endless +
+                                         "]\n[settings]\nRev|4\n[/settings]\n");
   TListFile list(dir_.SystemPath() + "bomb.lst");
   EXPECT_THROW(list.ReadSection("self"), EDamagedList);
-  EXPECT_THROW(list.ReadValue("settings", "Rev"), EDamagedList);
+  EXPECT_EQ(list.ReadValue("settings", "Rev"), "4");
+  EXPECT_THAT(list.ReadSection("files_normal"), ElementsAre("FAIL"));
+  EXPECT_THAT(list.ReadSection(std::string(3 * kMaxListLine, 'x')), ElementsAre("FAIL"))
+      << "no block opens with a line too long to be read";
 }
 
 }  // namespace

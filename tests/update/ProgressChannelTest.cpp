@@ -58,9 +58,7 @@ struct ChannelFixture : ::testing::Test {
 TEST_F(ChannelFixture, EveryOperationReachesTheWindowThreadInOrder) {
   RunBody([](ScriptedWorker& w) {
     w.HideIdleControls();
-    w.StatusText = "Looking for Updates..";
-    w.DetailText = " a\\b";
-    w.SetStatus();
+    w.SetStatus("Looking for Updates..", " a\\b");
     w.SetFileMax(300);
     w.SetFilePosition(7);
     w.SetOverallMax(4);
@@ -83,7 +81,7 @@ TEST_F(ChannelFixture, PositionsKeepTheirPlaceAmongTheBlockingOperations) {
       w.SetFileMax(5000);
       for (int bytes = 0; bytes <= 5000; bytes += 10) w.SetFilePosition(bytes);
       w.SetOverallPosition(file + 1);
-      w.SetStatus();
+      w.SetStatus("", "");
     }
     w.SetFilePosition(0);
     w.ShowIdleControls();
@@ -127,7 +125,7 @@ TEST_F(ChannelFixture, ABlockedWindowThreadDoesNotHoldUpPositionReports) {
   RunBody([&](ScriptedWorker& w) {
     for (int i = 0; i <= 100000; ++i) w.SetFilePosition(i);
     published.set_value();
-    w.SetStatus();
+    w.SetStatus("", "");
   });
   EXPECT_TRUE(notHeldUp);
   EXPECT_THAT(window.events, ElementsAre("file-pos 100000", "status |"));
@@ -141,7 +139,7 @@ TEST_F(ChannelFixture, WorkerWaitsForEachOperation) {
   };
   bool sawDone = false;
   RunBody([&](ScriptedWorker& w) {
-    w.SetStatus();
+    w.SetStatus("", "");
     sawDone = windowDone;
   });
   EXPECT_TRUE(sawDone);
@@ -154,6 +152,30 @@ TEST_F(ChannelFixture, WorkerEndedByAnErrorReleasesItselfWithoutFurtherReport) {
   });
   EXPECT_THAT(window.events, ElementsAre("hide"));
   EXPECT_FALSE(GFilesThread::IsRunBusy());
+}
+
+// The busy mark goes last: while any part of the worker is still being taken
+// apart, no new run can start.
+class WatchedWorker : public ScriptedWorker {
+ public:
+  WatchedWorker(TProgressChannel& handover, ProgressReceiver& window, std::atomic<bool>* released,
+                std::atomic<bool>& busyWhileReleased)
+      : ScriptedWorker(
+            handover, window, [](ScriptedWorker& w) { w.ShowIdleControls(); }, released),
+        busyWhileReleased_(busyWhileReleased) {}
+  ~WatchedWorker() override { busyWhileReleased_ = GFilesThread::IsRunBusy(); }
+
+ private:
+  std::atomic<bool>& busyWhileReleased_;
+};
+
+TEST_F(ChannelFixture, TheRunIsBusyUntilTheWorkerIsWhollyGone) {
+  std::atomic<bool> busyWhileReleased{false};
+  ASSERT_TRUE(GFilesThread::Start(
+      std::make_unique<WatchedWorker>(handover, window, &released, busyWhileReleased)));
+  ASSERT_TRUE(test::WaitForRunToEnd());
+  EXPECT_TRUE(released) << "not busy before the worker is gone";
+  EXPECT_TRUE(busyWhileReleased);
 }
 
 TEST_F(ChannelFixture, OnlyOneRunAtATime) {

@@ -45,13 +45,20 @@ const FailureCase kFailures[] = {
     {"listNotBZip2",
      [](UpdateRun& run) { WriteFile(run.served / "files.lst.bz2", "<html>not found</html>"); },
      "patch list damaged"},
-    {"listMalformed", [](UpdateRun& run) { run.patch.PublishText(ListWith("keep.dat|1")); },
-     "patch list damaged"},
-    {"unsafePath",
+    {"listWithoutRev",
      [](UpdateRun& run) {
-       run.patch.PublishText(ListWith("keep.dat|" + Md5Hex(kNew) + "|11\n..\\escape|0|1"));
+       run.patch.PublishText("[files_critical]\nkeep.dat|" + Md5Hex(kNew) +
+                             "|11\n[/files_critical]\n");
      },
      "patch list damaged"},
+    {"entryMalformed", [](UpdateRun& run) { run.patch.PublishText(ListWith("keep.dat|1")); },
+     "damaged list entry: keep.dat|1"},
+    {"unsafePath",
+     [](UpdateRun& run) {
+       run.patch.Put("escape", kNew);
+       run.patch.PublishText(ListWith("..\\escape|" + Md5Hex(kNew) + "|11"));
+     },
+     "damaged list entry: ..\\escape"},
     {"downloadNeverComes",
      [](UpdateRun& run) {
        ListKeep(run);

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/Paths.h"
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
@@ -48,15 +50,19 @@ struct UpdateRun : ::testing::Test {
   ~UpdateRun() override { SetDownloadRetry(savedRetry_); }
   TDownloadRetry savedRetry_ = GetDownloadRetry();
 
-  void RunUpdate(bool forced = false, const std::string& url = {}, bool startedByScript = false) {
+  // url: the PatchUrl, this server's address when not given.
+  void RunUpdate(bool forced = false, const std::optional<std::string>& url = std::nullopt,
+                 bool startedByScript = false) {
     window.events.clear();
     test::ScopedCurrentDir here(game);
-    auto worker = std::make_unique<GFilesThread>(channel, window);
-    worker->BaseUrl = url.empty() ? server.Url("/") : url;
-    worker->ForceFullCheck = forced;
-    worker->StartedByUpdateScript = startedByScript;
-    worker->PublicKey = publicKey;
-    ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
+    RunSettings settings;
+    settings.PatchUrl = url.value_or(server.Url("/"));
+    settings.PublicKey = publicKey;
+    settings.ForceFullCheck = forced;
+    settings.StartedByUpdateScript = startedByScript;
+    settings.GameDir = FromNativePath(game) + "\\";
+    ASSERT_TRUE(
+        GFilesThread::Start(std::make_unique<GFilesThread>(channel, window, std::move(settings))));
     ASSERT_TRUE(test::WaitForRunToEnd());
   }
 

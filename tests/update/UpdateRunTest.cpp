@@ -35,9 +35,8 @@ int SizeOf(const std::string& line) { return std::stoi(line.substr(line.rfind('|
 // Without repeated positions, and without the speed captions that a slow
 // machine adds to a download.
 std::vector<std::string> WithoutRepeats(std::vector<std::string> steps) {
-  std::erase_if(steps, [](const std::string& step) {
-    return step.starts_with("status Downloading..|") && step.find("  ") != std::string::npos;
-  });
+  std::erase_if(steps,
+                [](const std::string& step) { return step.starts_with("status Downloading..  "); });
   steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
   return steps;
 }
@@ -304,57 +303,6 @@ TEST_F(UpdateRun, FailedUnpackingGoesOnWithTheNextEntryAndKeepsTheOldFile) {
   EXPECT_FALSE(std::filesystem::exists(game / "bad.dat.bz2"));
   EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("damaged download: bad.dat")));
 }
-
-struct BrokenList {
-  const char* name;
-  const char* list;
-  friend void PrintTo(const BrokenList& c, std::ostream* os) { *os << c.name; }
-};
-
-class UpdateRunBrokenList : public UpdateRun, public ::testing::WithParamInterface<BrokenList> {};
-
-// An error that ends the run early still gives the Play button back.
-TEST_P(UpdateRunBrokenList, EndsAsUpdateFailedWithIdleControlsAndNothingFetched) {
-  patch.Put("ok.dat", "ok");
-  patch.Put("evil", "evil");
-  patch.PublishText(GetParam().list);
-  RunUpdate(true);
-  EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("patch list damaged")));
-  EXPECT_EQ(server.Requests().size(), 1u) << "only the list was fetched";
-  EXPECT_EQ(WrittenOutside(), "");
-  EXPECT_FALSE(std::filesystem::exists("/tmp/evil"));
-  EXPECT_EQ(test::ListTree(game), "") << "files.lst is deleted";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UpdateRunBrokenList,
-    ::testing::Values(
-        BrokenList{"missingRev", "[files_critical]\nok.dat|0|1\n[/files_critical]\n"},
-        BrokenList{"revNotANumber", "[settings]\nRev|one\n[/settings]\n"},
-        BrokenList{
-            "twoFieldLine",
-            "[settings]\nRev|0\n[/settings]\n[files_critical]\nok.dat|1\n[/files_critical]\n"},
-        BrokenList{
-            "sizeNotANumber",
-            "[settings]\nRev|0\n[/settings]\n[files_critical]\nok.dat|0|big\n[/files_critical]\n"},
-        BrokenList{"malformedSelf", "[settings]\nRev|0\n[/settings]\n[self]\napp|1\n[/self]\n"},
-        BrokenList{
-            "traversalCritical",
-            "[settings]\nRev|0\n[/settings]\n[files_critical]\nok.dat|0|1\n..\\..\\evil|0|1\n[/"
-            "files_critical]\n"},
-        BrokenList{
-            "slashTraversalNormal",
-            "[settings]\nRev|0\n[/settings]\n[files_normal]\na/../../evil|0|1\n[/files_normal]\n"},
-        BrokenList{
-            "absoluteNormal",
-            "[settings]\nRev|0\n[/settings]\n[files_normal]\n/tmp/evil|0|1\n[/files_normal]\n"},
-        BrokenList{
-            "backslashAbsolute",
-            "[settings]\nRev|0\n[/settings]\n[files_critical]\n\\evil|0|1\n[/files_critical]\n"},
-        BrokenList{
-            "driveColon",
-            "[settings]\nRev|0\n[/settings]\n[files_critical]\nC:evil|0|1\n[/files_critical]\n"}),
-    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(UpdateRun, HostileSelfEntryIsRefusedAndNothingIsWrittenOutsideTheGame) {
   patch.Put("evil", "evil");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "support/UpdateScript.h"
+#include "platform/os/UpdateScript.h"
 #include "tools/publisher/ReservedNames.h"
 #include "update/list/EntryPath.h"
 

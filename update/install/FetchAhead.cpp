@@ -60,6 +60,7 @@ struct TFetchAhead::Job {
   std::atomic<std::uint64_t> Position{0};
   std::atomic<std::uint64_t> Size{0};
   std::atomic<std::int64_t> RetryIn{0};
+  std::atomic<bool> Arrived{false};
   std::int64_t Counted = 0;  // of received_, by this job's fetcher
   // Written by the fetcher before Reached becomes Done.
   EntryResult Result;
@@ -172,6 +173,7 @@ void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   count(static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0)));
 
   job.Size = job.Position.load();  // the body received: the compressed file
+  job.Arrived = true;
   const UnpackTurn turn(*this, index);
   job.Position = 0;
   Advance(job, Stage::Unpacking);
@@ -210,7 +212,22 @@ TFetchAhead::Progress TFetchAhead::Watch(std::size_t index, Stage stage,
     std::unique_lock guard(lock_);
     changed_.wait_for(guard, wait, [&] { return job.Reached >= stage || stopping_; });
   }
-  return {job.Reached, job.Position, job.Size, std::chrono::seconds(job.RetryIn.load())};
+  return {job.Reached, job.Position, job.Size, std::chrono::seconds(job.RetryIn.load()),
+          job.Arrived};
+}
+
+std::vector<TFetchAhead::Arrival> TFetchAhead::Arriving() const {
+  std::size_t started = 0;
+  {
+    const std::lock_guard guard(lock_);
+    started = next_;
+  }
+  std::vector<Arrival> arriving;
+  for (std::size_t i = 0; i < started; ++i) {
+    const Job& job = jobs_[i];
+    if (job.Reached == Stage::Fetching && !job.Arrived) arriving.push_back({i, job.Position});
+  }
+  return arriving;
 }
 
 TFetchAhead::Prepared TFetchAhead::Take(std::size_t index) {

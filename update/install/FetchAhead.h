@@ -41,6 +41,12 @@ class TFetchAhead {
     std::uint64_t Position = 0;
     std::uint64_t Size = 0;
     std::chrono::seconds RetryIn{0};  // waiting before a retry
+    bool Arrived = false;             // its whole body is in: its download succeeded
+  };
+  // An entry whose body is coming in, with its bytes so far.
+  struct Arrival {
+    std::size_t Index = 0;
+    std::uint64_t Position = 0;
   };
   // A finished entry: Installed means verified and waiting in File.
   struct Prepared {
@@ -66,6 +72,8 @@ class TFetchAhead {
   // Bytes fetched so far over all entries, each counted up to its size, a
   // finished one as its size: for the pass's bar.
   std::int64_t Received() const { return received_.load(std::memory_order_relaxed); }
+  // The entries being fetched now, in queue order: which files are arriving.
+  std::vector<Arrival> Arriving() const;
 
  private:
   struct Job;

@@ -65,17 +65,16 @@ bool IsPlainSelfName(std::string_view name) {
 
 }  // namespace
 
-void RemoveLeftovers(const std::string& baseDir, const PatchList& list) {
+void RemoveLeftovers(const std::string& baseDir, const std::vector<std::string>& paths,
+                     const std::optional<std::string>& self) {
   NamesByFolder names;
   // The list's own temporaries too: a run killed while unpacking it leaves one.
   AddEntry(names, baseDir, "files.lst");
-  for (const auto* block : {&list.Critical, &list.Normal}) {
-    for (const auto& entry : *block) AddEntry(names, baseDir, entry.Path);
-  }
-  if (list.Self && IsPlainSelfName(list.Self->Path)) {
-    AddEntry(names, baseDir, list.Self->Path);
-    AddEntry(names, baseDir, list.Self->Path + ".New");
-    const fs::path prepared = ToNativePath(baseDir + list.Self->Path + ".New");
+  for (const auto& path : paths) AddEntry(names, baseDir, path);
+  if (self && IsPlainSelfName(*self)) {
+    AddEntry(names, baseDir, *self);
+    AddEntry(names, baseDir, *self + ".New");
+    const fs::path prepared = ToNativePath(baseDir + *self + ".New");
     std::error_code error;
     if (fs::is_regular_file(fs::symlink_status(prepared, error))) fs::remove(prepared, error);
   }

@@ -88,6 +88,8 @@ std::unique_ptr<TReplacementFile> UnpackChecked(
   const auto size = static_cast<std::uint64_t>(compressed.Size());
   std::function<void()> onStep;
   if (progress) {
+    // Once the source is open, before the first step: whoever shows it knows its size.
+    progress(0, size);
     onStep = [&] { progress(static_cast<std::uint64_t>(compressed.Position()), size); };
   }
   const auto digests = DecompressChecked(compressed, destination->Stream(), expected.MaxSize,

@@ -29,7 +29,8 @@ void VerifyDigests(const std::string& destPath, const ContentCheck& expected,
 // Unpacks the bzip2 file sourcePath into a replacement for destPath and
 // deletes sourcePath, however it ends. The replacement returned has passed
 // the check and waits for its Commit; dropped, it leaves nothing behind.
-// progress gets the compressed bytes consumed and the compressed size.
+// progress gets the compressed bytes consumed and the compressed size: 0 once
+// the source is open, then after every decompression step.
 std::unique_ptr<TReplacementFile> UnpackChecked(
     const std::string& sourcePath, const std::string& destPath, const ContentCheck& expected,
     const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress);

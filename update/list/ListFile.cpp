@@ -72,7 +72,7 @@ void TListFile::Rewind() {
 bool TListFile::SkipToBlock(std::string_view name) {
   const std::string opening = OpeningLine(name);
   std::string line;
-  while (ReadTrimmedLine(line)) {
+  while (ReadTrimmedLine(line, LineUse::Skipped)) {
     if (line == opening) return true;
   }
   return false;
@@ -84,19 +84,27 @@ bool TListFile::FillBuffer() {
   return bufferEnd_ > 0;
 }
 
-bool TListFile::ReadTrimmedLine(std::string& line) {
+bool TListFile::ReadTrimmedLine(std::string& line, LineUse use) {
   line.clear();
   bool any = false;
+  bool overlong = false;
   while (bufferPos_ < bufferEnd_ || FillBuffer()) {
     any = true;
     const char* begin = buffer_.data() + bufferPos_;
     const char* end = buffer_.data() + bufferEnd_;
     const char* newline = std::find(begin, end, '\n');
-    // A CR ends a line only before LF; anywhere else it is dropped.
     if (line.size() + static_cast<std::size_t>(newline - begin) > kMaxListLine) {
-      throw EDamagedList("Patch list line longer than " + std::to_string(kMaxListLine) + " bytes");
+      if (use == LineUse::Kept) {
+        throw EDamagedList("Patch list line longer than " + std::to_string(kMaxListLine) +
+                           " bytes");
+      }
+      overlong = true;
+      line.clear();
     }
-    std::copy_if(begin, newline, std::back_inserter(line), [](char c) { return c != '\r'; });
+    // A CR ends a line only before LF; anywhere else it is dropped.
+    if (!overlong) {
+      std::copy_if(begin, newline, std::back_inserter(line), [](char c) { return c != '\r'; });
+    }
     bufferPos_ = static_cast<std::size_t>(newline - buffer_.data());
     if (newline != end) {
       ++bufferPos_;
@@ -104,6 +112,8 @@ bool TListFile::ReadTrimmedLine(std::string& line) {
     }
   }
   Trim(line);
+  // No trimmed line holds a newline: this one equals no line of the list.
+  if (overlong) line = "\n";
   return any;
 }
 

@@ -11,8 +11,8 @@
 
 namespace tarn {
 
-// The list is malformed, names a path outside the game directory, or is
-// larger than any real list (a line past 64 KiB).
+// The list is malformed where it is read, or larger than any real list (a
+// line past 64 KiB in a block that is read).
 class EDamagedList : public Exception {
  public:
   using Exception::Exception;
@@ -39,11 +39,16 @@ class TListFile {
   std::string ReadValue(std::string_view name, std::string_view key);
 
  private:
+  // Whether a line is read for its content, or only passed on the way to a
+  // block.
+  enum class LineUse { Kept, Skipped };
+
   void Rewind();
   // Next line with CRs dropped and trimmed; false at the end of the file.
-  // Raises EDamagedList for a line past kMaxListLine, so that a hostile list
-  // cannot make the reader hold gigabytes.
-  bool ReadTrimmedLine(std::string& line);
+  // A kept line past kMaxListLine raises EDamagedList, so that a hostile
+  // list cannot make the reader hold gigabytes; a skipped one is passed
+  // without being held, and matches no block's opening line.
+  bool ReadTrimmedLine(std::string& line, LineUse use = LineUse::Kept);
   // Reads up to and including the opening line of the block; false when the
   // file ends first.
   bool SkipToBlock(std::string_view name);

@@ -6,54 +6,69 @@
 #include "support/StrToInt.h"
 #include "support/StringHelpers.h"
 #include "update/list/EntryPath.h"
-#include "update/list/ListFile.h"
 
 namespace tarn {
 namespace {
 
 constexpr std::string_view kMissingBlock = "FAIL";
 
-std::int32_t ReadNumber(std::string_view text, std::string_view what) {
+}  // namespace
+
+EntryFields SplitEntryLine(std::string_view line) {
+  const auto fields = SplitFields(line, "|");
+  if (fields.size() < 3) throw EDamagedEntry("Malformed patch list line: " + std::string(line));
+  return {fields[2], fields[1], fields[0]};
+}
+
+std::int32_t ReadEntrySize(const EntryFields& fields) {
   try {
-    return StrToInt(text);
+    return StrToInt(fields.Size);
   } catch (const EConvertError& error) {
-    throw EDamagedList(std::string(what) + ": " + error.Message());
+    throw EDamagedEntry("Size of " + fields.Path + ": " + error.Message());
   }
 }
 
-std::vector<PatchEntry> ReadEntries(TListFile& list, std::string_view block) {
-  const auto lines = list.ReadSection(block);
-  std::vector<PatchEntry> entries;
-  if (lines.empty() || lines.front() == kMissingBlock) return entries;
-  entries.reserve(lines.size());
-  for (const auto& line : lines) entries.push_back(ParsePatchEntry(line));
-  return entries;
+PatchEntry ReadFilesEntry(std::string_view line) {
+  const EntryFields fields = SplitEntryLine(line);
+  if (!IsSafeEntryPath(fields.Path)) {
+    throw EDamagedEntry("Unsafe path in patch list: " + fields.Path);
+  }
+  return {fields.Path, fields.Digest, ReadEntrySize(fields), {}};
 }
 
-}  // namespace
-
-PatchEntry SplitPatchEntry(std::string_view line) {
-  // Fields are counted from the right: size, digest, path.
-  const auto fields = SplitFields(std::string(line), "|");
-  if (fields.size() < 3) throw EDamagedList("Malformed patch list line: " + std::string(line));
-  return PatchEntry{fields[2], fields[1], ReadNumber(fields[0], "Size of " + fields[2]), {}};
+std::int32_t TPatchList::Rev() {
+  try {
+    return StrToInt(file_.ReadValue("settings", "Rev"));
+  } catch (const EConvertError& error) {
+    throw EDamagedList("Rev: " + error.Message());
+  }
 }
 
-PatchEntry ParsePatchEntry(std::string_view line) {
-  PatchEntry entry = SplitPatchEntry(line);
-  if (!IsSafeEntryPath(entry.Path)) throw EDamagedList("Unsafe path in patch list: " + entry.Path);
-  return entry;
+std::optional<std::string> TPatchList::SelfLine() {
+  auto lines = file_.ReadSection("self");
+  if (lines.front() == kMissingBlock) return std::nullopt;
+  return std::move(lines.front());
 }
 
-PatchList ReadPatchList(const std::string& listPath) {
-  TListFile list(listPath);
-  PatchList result;
-  result.Rev = ReadNumber(list.ReadValue("settings", "Rev"), "Rev");
-  const auto self = list.ReadSection("self");
-  if (!self.empty() && self.front() != kMissingBlock) result.Self = SplitPatchEntry(self.front());
-  result.Critical = ReadEntries(list, "files_critical");
-  result.Normal = ReadEntries(list, "files_normal");
-  return result;
+std::vector<std::string> TPatchList::FilesLines(std::string_view block) {
+  auto lines = file_.ReadSection(block);
+  if (lines.front() == kMissingBlock) lines.clear();
+  return lines;
+}
+
+std::vector<std::string> TPatchList::ListedPaths() {
+  std::vector<std::string> paths;
+  for (const auto block : {kCriticalBlock, kNormalBlock}) {
+    try {
+      for (const auto& line : FilesLines(block)) {
+        const auto fields = SplitFields(line, "|");
+        if (fields.size() >= 3 && IsSafeEntryPath(fields[2])) paths.push_back(fields[2]);
+      }
+    } catch (const EDamagedList&) {
+      // A block this run may never read: whether it can be read is its concern.
+    }
+  }
+  return paths;
 }
 
 bool SameDigest(std::string_view a, std::string_view b) {

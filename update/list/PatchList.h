@@ -11,7 +11,11 @@
 
 namespace tarn {
 
-// One line of a files block or the self entry: "path|md5|size".
+inline constexpr std::string_view kCriticalBlock = "files_critical";
+inline constexpr std::string_view kNormalBlock = "files_normal";
+
+// One line of a files block or the self entry, every field judged:
+// "path|md5|size".
 struct PatchEntry {
   std::string Path;    // relative to the game directory, "\" between folders
   std::string Digest;  // MD5 as hexadecimal digits, in whatever case the list uses
@@ -19,24 +23,53 @@ struct PatchEntry {
   std::string Sha256;  // from a signed list's files_sha256 block; empty otherwise
 };
 
-// The patch list as the run uses it, read once.
-struct PatchList {
-  std::int32_t Rev = 0;
-  std::optional<PatchEntry> Self;    // its path is not checked here
-  std::vector<PatchEntry> Critical;  // "files_critical"
-  std::vector<PatchEntry> Normal;    // "files_normal"
+// An entry line the run cannot use: fewer than three fields, a size that is
+// not a number, a path that could leave the game directory. It fails its own
+// entry, not the run.
+class EDamagedEntry : public Exception {
+ public:
+  using Exception::Exception;
 };
 
-// Reads the list file. Raises EDamagedList for a missing or non-numeric Rev,
-// a line with fewer than three fields, a size that is not a number or a path
-// that could leave the game directory; EInOutError when the file cannot be
-// read. A block that is missing, blank or starts with "FAIL" has no entries.
-PatchList ReadPatchList(const std::string& listPath);
+// An entry line's fields as the list writes them, counted from the right
+// (size, digest, path); nothing judged but that there are three.
+struct EntryFields {
+  std::string Path;
+  std::string Digest;
+  std::string Size;
+};
 
-// Splits one entry line, raising EDamagedList as above.
-PatchEntry ParsePatchEntry(std::string_view line);
-// The same without the path check: the self entry's name has rules of its own.
-PatchEntry SplitPatchEntry(std::string_view line);
+// Raises EDamagedEntry naming the line when it has fewer than three fields.
+EntryFields SplitEntryLine(std::string_view line);
+// Raises EDamagedEntry naming the path when the size is not a number.
+std::int32_t ReadEntrySize(const EntryFields& fields);
+// A files block's line with every field judged, its path inside the game
+// directory; raises EDamagedEntry otherwise.
+PatchEntry ReadFilesEntry(std::string_view line);
+
+// The patch list as the run reads it: each part only when the run comes to
+// it, so that a block the run does not read is never judged. Reads raise
+// EInOutError when the file cannot be read and EDamagedList for a line past
+// the reader's limit.
+class TPatchList {
+ public:
+  explicit TPatchList(std::string listPath) : file_(std::move(listPath)) {}
+
+  // Rev in block settings; EDamagedList when it is missing or not a number.
+  std::int32_t Rev();
+  // The first line of block self; nothing when the block is missing or
+  // blank or that line is "FAIL".
+  std::optional<std::string> SelfLine();
+  // The lines of a files block; none when it is missing or blank or its
+  // first line is "FAIL".
+  std::vector<std::string> FilesLines(std::string_view block);
+  // The paths of both files blocks, for cleaning beside them: lines that
+  // could not be used are skipped, and a block that cannot be read gives none.
+  std::vector<std::string> ListedPaths();
+
+ private:
+  TListFile file_;
+};
 
 // Digests are hexadecimal numbers: letter case carries no meaning.
 bool SameDigest(std::string_view a, std::string_view b);

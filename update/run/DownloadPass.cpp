@@ -1,7 +1,10 @@
+#include "update/run/DownloadPass.h"
+
 #include "platform/os/Errors.h"
 #include "support/RunLog.h"
 #include "update/install/FetchAhead.h"
-#include "update/run/GFilesThread.h"
+#include "update/run/ArrivingFile.h"
+#include "update/run/TransferMeter.h"
 
 namespace tarn {
 namespace {
@@ -10,6 +13,8 @@ using namespace std::chrono_literals;
 
 // How often the window hears of the bytes while the worker waits.
 constexpr auto kWatchEvery = 50ms;
+constexpr const char* kDownloading = "Downloading..";
+constexpr const char* kExtracting = "Extracting..";
 
 std::int32_t BarValue(std::uint64_t bytes) {
   // The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
@@ -17,27 +22,45 @@ std::int32_t BarValue(std::uint64_t bytes) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes));
 }
 
-}  // namespace
+std::int64_t TotalBytes(const std::vector<PatchEntry>& queue) {
+  std::int64_t total = 0;
+  for (const auto& entry : queue) total += entry.Size;
+  return total;
+}
 
-GFilesThread::PassResult GFilesThread::DownloadPending() {
+// One pass: the worker follows the entry whose turn it is and puts each in
+// place itself, each file only in its turn and only once verified.
+class TDownloadPass {
+ public:
+  TDownloadPass(GFilesThread& reports, const std::vector<PatchEntry>& queue)
+      : reports_(reports), queue_(queue), meter_(TotalBytes(queue)) {}
+
+  PassResult Run(const PatchSource& source);
+
+ private:
+  EntryResult InstallInTurn(TFetchAhead& ahead, std::size_t index);
+  TFetchAhead::Progress FollowDownload(TFetchAhead& ahead, std::size_t index);
+  void FollowUnpacking(TFetchAhead& ahead, std::size_t index);
+  TFetchAhead::Progress Watch(TFetchAhead& ahead, std::size_t index, TFetchAhead::Stage stage);
+  EntryResult PutInPlace(TFetchAhead::Prepared prepared, const PatchEntry& entry);
+
+  GFilesThread& reports_;
+  const std::vector<PatchEntry>& queue_;
+  TTransferMeter meter_;
+  TArrivingFile named_;
+};
+
+PassResult TDownloadPass::Run(const PatchSource& source) {
   PassResult pass;
-  if (PendingList.empty()) {
-    StatusText = "";
-    DetailText = "";
-    return pass;
-  }
   // The visible bar follows the bytes, so that one large file fills it
   // smoothly; it is full only once every queued file was fetched.
-  std::int64_t totalBytes = 0;
-  for (const auto& entry : PendingList) totalBytes += entry.Size;
-  TTransferMeter meter(totalBytes);
-  SetOverallMax(meter.BarMax());
+  reports_.SetOverallMax(meter_.BarMax());
   {
     // Dropped before the pass reports its end: nothing fetched ahead of a
     // failure is left behind.
-    TFetchAhead ahead(PendingList, BaseDir, Mirrors, ListMirror);
-    for (std::size_t i = 0; i < PendingList.size(); ++i) {
-      const EntryResult result = InstallInTurn(ahead, i, meter);
+    TFetchAhead ahead(queue_, source.GameDir, source.Mirrors, source.ListMirror);
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+      const EntryResult result = InstallInTurn(ahead, i);
       if (result.Result == EntryResult::Status::Installed) {
         ++pass.Installed;
       } else if (result.Result == EntryResult::Status::DiskFull) {
@@ -47,37 +70,34 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
         pass.Failures.push_back(result.Reason);
         if (result.Result == EntryResult::Status::ServerLost) break;
       }
-      meter.FileBytes(ahead.Received());
-      SetOverallPosition(meter.BarPosition());
+      meter_.FileBytes(ahead.Received());
+      reports_.SetOverallPosition(meter_.BarPosition());
     }
   }
-  SetOverallPosition(0);
-  StatusText = "";
-  DetailText = "";
-  if (pass.Installed == static_cast<int>(PendingList.size())) NotifyUpdated();
+  reports_.SetOverallPosition(0);
   return pass;
 }
 
-// Shows entry index while it is fetched and unpacked ahead, then puts it in
-// place: each file only in its turn and only once verified.
-EntryResult GFilesThread::InstallInTurn(TFetchAhead& ahead, std::size_t index,
-                                        TTransferMeter& meter) {
-  const PatchEntry& entry = PendingList[index];
-  StatusText = "Downloading..";
-  DetailText = entry.Path;
-  SetStatus();
-  SetFileMax(entry.Size);
-  const auto progress = FollowEntry(ahead, index, TFetchAhead::Stage::Unpacking, meter);
-  // Often unpacked ahead already; the player still sees the step.
-  StatusText = "Extracting..";
-  DetailText = entry.Path;
-  SetStatus();
-  if (progress.Reached == TFetchAhead::Stage::Unpacking) {
-    SetFileMax(BarValue(progress.Size));
-    FollowEntry(ahead, index, TFetchAhead::Stage::Done, meter);
+EntryResult TDownloadPass::InstallInTurn(TFetchAhead& ahead, std::size_t index) {
+  const PatchEntry& entry = queue_[index];
+  reports_.SetStatus(kDownloading, entry.Path);
+  reports_.SetFileMax(entry.Size);
+  const auto progress = FollowDownload(ahead, index);
+  // A file whose download failed is never shown as unpacked. One unpacked
+  // ahead already still shows the step.
+  if (progress.Arrived) {
+    reports_.SetStatus(kExtracting, entry.Path);
+    if (progress.Reached != TFetchAhead::Stage::Done) {
+      reports_.SetFileMax(BarValue(progress.Size));
+      FollowUnpacking(ahead, index);
+    }
   }
   auto prepared = ahead.Take(index);
-  SetFilePosition(0);
+  reports_.SetFilePosition(0);
+  return PutInPlace(std::move(prepared), entry);
+}
+
+EntryResult TDownloadPass::PutInPlace(TFetchAhead::Prepared prepared, const PatchEntry& entry) {
   if (prepared.Result.Result != EntryResult::Status::Installed) return prepared.Result;
   try {
     prepared.File->Commit();
@@ -90,29 +110,54 @@ EntryResult GFilesThread::InstallInTurn(TFetchAhead& ahead, std::size_t index,
   }
 }
 
-// Publishes the entry's bytes, the pass's bar and the caption's speed until
-// the entry reaches stage (or a later one).
-TFetchAhead::Progress GFilesThread::FollowEntry(TFetchAhead& ahead, std::size_t index,
-                                                TFetchAhead::Stage stage, TTransferMeter& meter) {
-  const std::string& path = PendingList[index].Path;
+// Where entry index stands after a short wait, with the pass's bytes on the
+// bar.
+TFetchAhead::Progress TDownloadPass::Watch(TFetchAhead& ahead, std::size_t index,
+                                           TFetchAhead::Stage stage) {
+  const auto progress = ahead.Watch(index, stage, kWatchEvery);
+  meter_.FileBytes(ahead.Received());
+  reports_.SetOverallPosition(meter_.BarPosition());
+  return progress;
+}
+
+// Until the entry's body is in or it is done: the speed and time left, and
+// a file that is arriving, in the captions; a wait before a retry of the
+// entry itself in the detail.
+TFetchAhead::Progress TDownloadPass::FollowDownload(TFetchAhead& ahead, std::size_t index) {
+  const std::string& path = queue_[index].Path;
   for (;;) {
-    const auto progress = ahead.Watch(index, stage, kWatchEvery);
-    meter.FileBytes(ahead.Received());
-    SetOverallPosition(meter.BarPosition());
-    if (progress.Reached >= stage) return progress;
-    SetFilePosition(BarValue(progress.Position));
+    const auto progress = Watch(ahead, index, TFetchAhead::Stage::Unpacking);
+    if (progress.Arrived || progress.Reached == TFetchAhead::Stage::Done) return progress;
+    reports_.SetFilePosition(BarValue(progress.Position));
     if (progress.RetryIn.count() > 0) {
       const std::string waiting =
           path + " (retrying in " + std::to_string(progress.RetryIn.count()) + " s)";
-      if (waiting != DetailText) {
-        DetailText = waiting;
-        SetStatus();
-      }
-    } else if (const auto caption = meter.CaptionDue()) {
-      DetailText = path + "  " + *caption;
-      SetStatus();
+      if (waiting != reports_.DetailText) reports_.SetStatus(kDownloading, waiting);
+    } else if (const auto speed = meter_.CaptionDue()) {
+      const std::size_t named = named_.Pick(index, ahead.Arriving());
+      reports_.SetStatus(std::string(kDownloading) + "  " + *speed, queue_[named].Path);
     }
   }
+}
+
+// Until the entry is done, its compressed bytes consumed on the file bar
+// once its unpacking began.
+void TDownloadPass::FollowUnpacking(TFetchAhead& ahead, std::size_t index) {
+  for (;;) {
+    const auto progress = Watch(ahead, index, TFetchAhead::Stage::Done);
+    if (progress.Reached == TFetchAhead::Stage::Done) return;
+    if (progress.Reached == TFetchAhead::Stage::Unpacking) {
+      reports_.SetFilePosition(BarValue(progress.Position));
+    }
+  }
+}
+
+}  // namespace
+
+PassResult DownloadPending(GFilesThread& reports, const std::vector<PatchEntry>& queue,
+                           const PatchSource& source) {
+  if (queue.empty()) return {};
+  return TDownloadPass(reports, queue).Run(source);
 }
 
 }  // namespace tarn

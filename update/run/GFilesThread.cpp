@@ -1,32 +1,52 @@
 #include "update/run/GFilesThread.h"
 
-#include "platform/os/Paths.h"
+#include <atomic>
+#include <system_error>
+
 #include "support/RunLog.h"
-#include "update/install/ConsumedSource.h"
-#include "update/install/ReplacementFile.h"
 #include "update/install/UnpackChecked.h"
+#include "update/run/UpdateRun.h"
 
 namespace tarn {
 namespace {
+
 std::atomic<bool> gRunBusy{false};
+
+// The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
+// overflowing.
+std::int32_t BarValue(std::uint64_t bytes) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes));
 }
 
-GFilesThread::GFilesThread(TProgressChannel& channel, ProgressReceiver& window)
-    : channel_(channel), window_(window), positions_(std::make_shared<TPositionMailbox>(window)) {}
+}  // namespace
 
-GFilesThread::~GFilesThread() {
-  if (started_) gRunBusy.store(false);
-}
+GFilesThread::GFilesThread(TProgressChannel& channel, ProgressReceiver& window,
+                           RunSettings settings)
+    : channel_(channel),
+      window_(window),
+      positions_(std::make_shared<TPositionMailbox>(window)),
+      settings_(std::move(settings)) {}
+
+GFilesThread::~GFilesThread() = default;
 
 bool GFilesThread::IsRunBusy() { return gRunBusy.load(); }
 
 bool GFilesThread::Start(std::unique_ptr<GFilesThread> worker) {
   bool idle = false;
   if (!gRunBusy.compare_exchange_strong(idle, true)) return false;
-  worker->started_ = true;
-  TThread::StartFreeOnTerminate(std::move(worker));
+  try {
+    // Cleared only once the worker is wholly gone: a new run never meets a
+    // worker still being taken apart.
+    TThread::StartFreeOnTerminate(std::move(worker), [] { gRunBusy.store(false); });
+  } catch (const std::system_error& error) {
+    LogLine(std::string("run not started: ") + error.what());
+    gRunBusy.store(false);
+    return false;
+  }
   return true;
 }
+
+void GFilesThread::Run() { UpdateRun(settings_, *this).Execute(); }
 
 void GFilesThread::Execute() {
   // The last resort: the run's own handlers report failures, so whatever
@@ -49,30 +69,28 @@ void GFilesThread::Report(F&& operation) {
   });
 }
 
-void GFilesThread::SetStatus() {
+void GFilesThread::SetStatus(std::string status, std::string detail) {
+  StatusText = std::move(status);
+  DetailText = std::move(detail);
   Report([this] { window_.SetStatus(StatusText, DetailText); });
 }
 
 void GFilesThread::SetFileMax(std::int32_t value) {
-  ProgressTarget = 0;
   ProgressValue = value;
   Report([this, value] { window_.SetFileMax(value); });
 }
 
 void GFilesThread::SetOverallMax(std::int32_t value) {
-  ProgressTarget = 1;
   ProgressValue = value;
   Report([this, value] { window_.SetOverallMax(value); });
 }
 
 void GFilesThread::SetFilePosition(std::int32_t value) {
-  ProgressTarget = 0;
   ProgressValue = value;
   positions_->Publish(TPositionMailbox::Bar::File, value, channel_);
 }
 
 void GFilesThread::SetOverallPosition(std::int32_t value) {
-  ProgressTarget = 1;
   ProgressValue = value;
   positions_->Publish(TPositionMailbox::Bar::Overall, value, channel_);
 }
@@ -97,17 +115,13 @@ FetchObserver GFilesThread::ShowingObserver(bool reportProgress) {
   ProgressValue = 0;
   FetchObserver observer;
   if (reportProgress) {
-    // The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
-    // overflowing.
-    observer.Received = [this](std::uint64_t received) {
-      SetFilePosition(static_cast<std::int32_t>(static_cast<std::uint32_t>(received)));
-    };
+    observer.Received = [this](std::uint64_t received) { SetFilePosition(BarValue(received)); };
   }
   // The detail caption tells the player why nothing moves, counting down.
   observer.Waiting = [this, detail = DetailText](std::chrono::seconds left) {
-    DetailText = left.count() > 0 ? detail + " (retrying in " + std::to_string(left.count()) + " s)"
-                                  : detail;
-    SetStatus();
+    SetStatus(StatusText, left.count() > 0
+                              ? detail + " (retrying in " + std::to_string(left.count()) + " s)"
+                              : detail);
   };
   return observer;
 }
@@ -119,49 +133,36 @@ DownloadOutcome GFilesThread::DownloadToFile(const std::string& url, const std::
   return result;
 }
 
-namespace {
-
-void EndExtraction(GFilesThread& worker) {
-  worker.ExtractSource = nullptr;
-  worker.SetFilePosition(0);
+DownloadOutcome GFilesThread::DownloadFromMirrors(const std::vector<std::string>& mirrors,
+                                                  std::size_t first, const std::string& relative,
+                                                  const std::string& localPath) {
+  DownloadOutcome result =
+      FetchFromMirrors(mirrors, first, relative, localPath, ShowingObserver(true));
+  SetFilePosition(0);
+  return result;
 }
-
-}  // namespace
 
 void GFilesThread::ExtractFile(const std::string& sourcePath, const std::string& destPath,
                                const ContentCheck& expected) {
-  TConsumedSource source(sourcePath);
-  TReplacementFile destination(destPath);
-  const auto digests = DecompressStream(source.Stream(), destination.Stream(), expected.MaxSize,
-                                        !expected.Sha256.empty());
-  VerifyDigests(destPath, expected, digests);
-  destination.Commit();
-}
-
-TBackgroundDigests::Hex GFilesThread::DecompressStream(TStream& source, TStream& destination,
-                                                       std::uint64_t maxSize, bool withSha256) {
-  TBackgroundDigests::Hex digests;
-  ExtractSource = &source;
+  bool opened = false;
+  // Called after every decompression step, mostly with an unchanged position
+  // that the bar would ignore; handing over only new positions keeps the
+  // extraction as fast as bunzip2.
+  const auto progress = [this, &opened](std::uint64_t consumed, std::uint64_t size) {
+    if (!opened) {
+      opened = true;
+      SetFileMax(BarValue(size));
+      ProgressValue = 0;  // from here: the position last handed to the file bar
+    }
+    if (BarValue(consumed) != ProgressValue) SetFilePosition(BarValue(consumed));
+  };
   try {
-    SetFileMax(static_cast<std::int32_t>(source.Size()));
-    ProgressValue = 0;  // from here: the position last handed to the file bar
-    digests = DecompressChecked(source, destination, maxSize, withSha256,
-                                [this, &source] { ExtractProgress(&source); });
+    UnpackChecked(sourcePath, destPath, expected, progress)->Commit();
   } catch (...) {
-    EndExtraction(*this);
+    if (opened) SetFilePosition(0);
     throw;
   }
-  EndExtraction(*this);
-  return digests;
-}
-
-void GFilesThread::ExtractProgress(TStream*) {
-  // Called after every decompression step, mostly with an unchanged
-  // position that the bar would ignore; handing over only new positions keeps
-  // the extraction as fast as bunzip2.
-  const auto position = static_cast<std::int32_t>(ExtractSource->Position());
-  if (position == ProgressValue) return;
-  SetFilePosition(position);
+  SetFilePosition(0);
 }
 
 }  // namespace tarn

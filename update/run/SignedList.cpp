@@ -1,9 +1,13 @@
+#include "update/run/SignedList.h"
+
+#include <sstream>
+
 #include "platform/os/Paths.h"
 #include "support/RunLog.h"
 #include "support/StateDirectory.h"
+#include "update/list/PatchList.h"
 #include "update/list/SerialStore.h"
-#include "update/list/SignedListContent.h"
-#include "update/run/GFilesThread.h"
+#include "update/run/RunOutcome.h"
 
 namespace tarn {
 namespace {
@@ -14,10 +18,8 @@ constexpr const char* kRecord = "record of accepted patch lists damaged";
 
 // Every file of a signed list must have its strong digest: one without it
 // would be installed on the word of MD5 alone.
-void AttachSha256(const ListSha256& digests, PatchEntry& entry) {
-  const auto found = digests.find(entry.Path);
-  if (found == digests.end()) throw EDamagedList("No SHA-256 in the signed list for " + entry.Path);
-  entry.Sha256 = found->second;
+void RequireSha256(const ListSha256& digests, const std::string& path) {
+  if (!digests.contains(path)) throw EDamagedList("No SHA-256 in the signed list for " + path);
 }
 
 ListSha256 ReadDigests(TListFile& file) {
@@ -30,11 +32,38 @@ ListSha256 ReadDigests(TListFile& file) {
   }
 }
 
+// Every entry of every block, whether this run compares it or not.
+void RequireWholeEntries(const std::string& listPath, const ListSha256& digests) {
+  TPatchList list(listPath);
+  try {
+    for (const auto block : {kCriticalBlock, kNormalBlock}) {
+      for (const auto& line : list.FilesLines(block))
+        RequireSha256(digests, ReadFilesEntry(line).Path);
+    }
+    if (const auto self = list.SelfLine()) {
+      const EntryFields fields = SplitEntryLine(*self);
+      ReadEntrySize(fields);
+      RequireSha256(digests, fields.Path);
+    }
+  } catch (const EDamagedEntry& error) {
+    throw EDamagedList(error.Message());
+  }
+}
+
+// The record of accepted serials is kept per patch address: a single
+// address as the run uses it, several as options.ini writes them.
+std::string RecordKey(const std::string& patchUrl) {
+  std::istringstream words(patchUrl);
+  std::string first, second;
+  words >> first >> second;
+  return second.empty() ? first : patchUrl;
+}
+
 // A record that cannot be read is not taken as "none": that would let an
 // older list back in.
-std::uint64_t HighestAccepted(const SerialStore& store, const std::string& url) {
+std::uint64_t HighestAccepted(const SerialStore& store, const std::string& key) {
   try {
-    return store.Highest(url);
+    return store.Highest(key);
   } catch (const EInOutError& error) {
     LogLine(std::string("cannot read the record of accepted lists: ") + error.what());
     throw ERunFailed(kRecord);
@@ -43,12 +72,12 @@ std::uint64_t HighestAccepted(const SerialStore& store, const std::string& url) 
 
 }  // namespace
 
-std::optional<ListPublicKey> GFilesThread::PinnedKey() {
-  if (PublicKey.empty()) {
+std::optional<ListPublicKey> PinnedKey(const std::string& publicKey) {
+  if (publicKey.empty()) {
     LogLine("patch list not verified: no PublicKey in options.ini");
     return std::nullopt;
   }
-  const auto parsed = ParsePublicKey(PublicKey);
+  const auto parsed = ParsePublicKey(publicKey);
   if (!parsed.key) {
     LogLine("PublicKey in options.ini cannot be used: " + parsed.error);
     throw ERunFailed("PublicKey in options.ini is malformed");
@@ -56,10 +85,10 @@ std::optional<ListPublicKey> GFilesThread::PinnedKey() {
   return parsed.key;
 }
 
-void GFilesThread::FetchSignature(const std::string& signaturePath) {
-  // From the address that served the list: the two belong together.
+void FetchSignature(GFilesThread& reports, const std::string& mirror,
+                    const std::string& signaturePath) {
   const auto fetched =
-      DownloadToFile(Mirrors[ListMirror] + std::string(kListSignatureName), signaturePath, true);
+      reports.DownloadToFile(mirror + std::string(kListSignatureName), signaturePath, true);
   if (fetched) return;
   LogLine("patch list signature not fetched: " + fetched.Reason);
   DeleteFile(signaturePath);
@@ -67,15 +96,16 @@ void GFilesThread::FetchSignature(const std::string& signaturePath) {
                                                                       : "patch server unreachable");
 }
 
-void GFilesThread::CheckSignature(const ListPublicKey& key, const std::string& listPath,
-                                  const std::string& signaturePath) {
+void CheckSignature(const ListPublicKey& key, const std::string& listPath,
+                    const std::string& signaturePath) {
   const auto verdict = VerifyListSignature(key, listPath, signaturePath);
   if (verdict.Valid()) return;
   LogLine(verdict.reason);
   throw ERunFailed(kInvalid);
 }
 
-void GFilesThread::AcceptSignedList(const std::string& listPath, PatchList& list) {
+ListSha256 AcceptSignedList(const std::string& listPath, const RunSettings& settings) {
+  const std::string recordKey = RecordKey(settings.PatchUrl);
   TListFile file(listPath);
   const auto serial = ReadListSerial(file);
   if (!serial) {
@@ -83,24 +113,22 @@ void GFilesThread::AcceptSignedList(const std::string& listPath, PatchList& list
     throw ERunFailed(kInvalid);
   }
   const SerialStore store(LauncherStateDirectory());
-  const auto highest = HighestAccepted(store, BaseUrl);
+  const auto highest = HighestAccepted(store, recordKey);
   if (*serial < highest) {
     LogLine(std::string(kOlder) + ": Serial " + std::to_string(*serial) + ", accepted before " +
             std::to_string(highest));
     throw ERunFailed(kOlder);
   }
-  const ListSha256 digests = ReadDigests(file);
-  for (auto* block : {&list.Critical, &list.Normal}) {
-    for (auto& entry : *block) AttachSha256(digests, entry);
-  }
-  if (list.Self) AttachSha256(digests, *list.Self);
+  ListSha256 digests = ReadDigests(file);
+  RequireWholeEntries(listPath, digests);
   try {
-    store.Accept(BaseUrl, *serial);
+    store.Accept(recordKey, *serial);
   } catch (const EInOutError& error) {
     LogLine(std::string("cannot record the accepted list: ") + error.what());
     throw ERunFailed(kRecord);
   }
   LogLine("patch list verified: Serial " + std::to_string(*serial));
+  return digests;
 }
 
 }  // namespace tarn

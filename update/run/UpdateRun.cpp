@@ -1,26 +1,23 @@
+#include "update/run/UpdateRun.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
-#include "support/Md5.h"
 #include "support/RunLog.h"
-#include "support/RunProgram.h"
 #include "support/StringHelpers.h"
-#include "support/UpdateScript.h"
-#include "update/bzip2/BZip2Stream.h"
-#include "update/fetch/FetchFile.h"
 #include "update/install/Leftovers.h"
-#include "update/install/LocalDigests.h"
-#include "update/run/GFilesThread.h"
+#include "update/list/PatchList.h"
+#include "update/run/CheckPass.h"
+#include "update/run/DownloadPass.h"
+#include "update/run/ListFetch.h"
+#include "update/run/SignedList.h"
+#include "update/run/UpdateSelf.h"
 
 namespace tarn {
 namespace {
-
-constexpr const char* kListName = "files.lst";
-// Far beyond any real list; a small hostile one can unpack to gigabytes.
-constexpr std::uint64_t kMaxListSize = 64 * 1024 * 1024;
 
 // The player's words for an error that ended the run.
 std::string ReasonFor(const std::exception& error) {
@@ -38,8 +35,7 @@ std::string JoinReasons(const std::vector<std::string>& reasons) {
   return joined;
 }
 
-// Each address ends in "/"; none at all is "/", whose downloads cannot be
-// opened.
+// Each address ends in "/".
 std::vector<std::string> SplitAddresses(const std::string& patchUrl) {
   std::vector<std::string> addresses;
   std::istringstream words(patchUrl);
@@ -47,33 +43,65 @@ std::vector<std::string> SplitAddresses(const std::string& patchUrl) {
     if (address.back() != '/') address += '/';
     addresses.push_back(address);
   }
-  if (addresses.empty()) addresses.emplace_back("/");
   return addresses;
+}
+
+std::string ForTheLog(const std::vector<std::string>& addresses) {
+  std::string text;
+  for (const auto& address : addresses)
+    text += (text.empty() ? "" : " ") + WithoutCredentials(address);
+  return text.empty() ? "none" : text;
+}
+
+// The self entry's name, for the sweep of left-overs; nothing for a line
+// that cannot be used.
+std::optional<std::string> SelfName(const std::optional<std::string>& line) {
+  if (!line) return std::nullopt;
+  const auto fields = SplitFields(*line, "|");
+  if (fields.size() < 3) return std::nullopt;
+  return fields[2];
+}
+
+void Append(CheckResult& found, CheckResult more) {
+  found.Queued.insert(found.Queued.end(), std::make_move_iterator(more.Queued.begin()),
+                      std::make_move_iterator(more.Queued.end()));
+  found.Failures.insert(found.Failures.end(), more.Failures.begin(), more.Failures.end());
+}
+
+// How the run ended, from what each step found: one reason for a single
+// file that was not updated, a count for several.
+RunOutcome Outcome(std::vector<std::string> failures, const CheckResult& found,
+                   const PassResult& pass) {
+  const auto wanted = found.Queued.size() + found.Failures.size();
+  const auto notUpdated = wanted - static_cast<std::size_t>(pass.Installed);
+  std::vector<std::string> fileFailures = found.Failures;
+  fileFailures.insert(fileFailures.end(), pass.Failures.begin(), pass.Failures.end());
+  if (!pass.StopReason.empty()) {
+    failures.push_back(pass.StopReason);
+  } else if (notUpdated == 1 && fileFailures.size() == 1) {
+    failures.push_back(fileFailures.front());
+  } else if (notUpdated > 0) {
+    failures.push_back(std::to_string(notUpdated) + " of " + std::to_string(wanted) +
+                       " files could not be updated");
+  }
+  if (!failures.empty()) return RunOutcome::Failure(JoinReasons(failures));
+  if (pass.Installed == 0) return {};
+  return {RunOutcome::Kind::Updated, pass.Installed, {}};
 }
 
 }  // namespace
 
-DownloadOutcome GFilesThread::FetchFromMirrors(const std::string& relative,
-                                               const std::string& target) {
-  DownloadOutcome outcome =
-      tarn::FetchFromMirrors(Mirrors, ListMirror, relative, target, ShowingObserver(true));
-  SetFilePosition(0);
-  return outcome;
-}
+UpdateRun::UpdateRun(RunSettings settings, GFilesThread& reports)
+    : settings_(std::move(settings)), reports_(reports) {}
 
-void GFilesThread::Run() {
+RunOutcome UpdateRun::Execute() {
   RunOutcome outcome;
   try {
-    BaseDir = GetCurrentDir() + "\\";
-    HideIdleControls();
-    StatusText = "Looking for Updates..";
-    SetStatus();
-    std::string addresses;
-    for (const auto& address : SplitAddresses(BaseUrl)) {
-      addresses += (addresses.empty() ? "" : " ") + WithoutCredentials(address);
-    }
-    LogLine("run started: game directory " + BaseDir + ", patch address " + addresses +
-            (ForceFullCheck ? ", forced" : ", normal"));
+    reports_.HideIdleControls();
+    reports_.SetStatus("Looking for Updates..", reports_.DetailText);
+    LogLine("run started: game directory " + ToNativePath(settings_.GameDir).string() +
+            ", patch address " + ForTheLog(SplitAddresses(settings_.PatchUrl)) +
+            (settings_.ForceFullCheck ? ", forced" : ", normal"));
     outcome = UpdateFromServer();
   } catch (const std::exception& error) {
     LogLine(std::string("run failed: ") + error.what());
@@ -82,123 +110,54 @@ void GFilesThread::Run() {
     LogLine("run failed: unknown error");
     outcome = RunOutcome::Failure("unexpected error");
   }
-  FinishRun(outcome);
+  Finish(outcome);
+  return outcome;
 }
 
-void GFilesThread::FinishRun(const RunOutcome& outcome) {
-  PendingList.clear();
-  for (const std::string& name :
-       {std::string(kListName), std::string(kListName) + ".bz2", std::string(kListSignatureName)}) {
-    DeleteFile(BaseDir + name);
-  }
-  if (outcome.Result == RunOutcome::Kind::Failed) {
-    StatusText = "Update Failed";
-    DetailText = outcome.Reason;
-    SetStatus();
-    NotifyFailed(outcome.Reason);
-  } else {
-    StatusText = "";
-    DetailText = "";
-    SetStatus();
-  }
-  LogLine(ResultLine(outcome));
-  ShowIdleControls();
-}
-
-PatchList GFilesThread::FetchList() {
-  const std::string listPath = BaseDir + kListName;
-  const std::string signaturePath = BaseDir + std::string(kListSignatureName);
-  // Whatever a killed run left of the list goes first: it is never read.
-  DeleteFile(listPath);
-  DeleteFile(signaturePath);
-  const auto key = PinnedKey();
-  // The first address that answers with the list serves this run.
-  DownloadOutcome fetched;
-  bool anyAnswered = false;
-  for (ListMirror = 0; ListMirror < Mirrors.size(); ++ListMirror) {
-    fetched = DownloadToFile(Mirrors[ListMirror] + kListName + ".bz2", listPath + ".bz2", true);
-    if (fetched) break;
-    LogLine("patch list not fetched from " + WithoutCredentials(Mirrors[ListMirror]) + ": " +
-            fetched.Reason);
-    DeleteFile(listPath + ".bz2");
-    anyAnswered |= fetched.Result == DownloadOutcome::Kind::Permanent;
-  }
-  if (!fetched) {
-    throw ERunFailed(anyAnswered ? "patch list not found on the server"
-                                 : "patch server unreachable");
-  }
-  if (key) FetchSignature(signaturePath);
-  StatusText = "";
-  DetailText = "";
-  SetStatus();
-  try {
-    ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, {}, kMaxListSize});
-  } catch (const std::exception& error) {
-    LogLine(std::string("patch list not unpacked: ") + error.what());
-    throw ERunFailed("patch list damaged");
-  }
-  if (key) CheckSignature(*key, listPath, signaturePath);
-  PatchList list = ReadPatchList(listPath);
-  if (key) AcceptSignedList(listPath, list);
-  LogLine("patch list Rev " + std::to_string(list.Rev));
-  return list;
-}
-
-RunOutcome GFilesThread::UpdateFromServer() {
-  Mirrors = SplitAddresses(BaseUrl);
-  if (Mirrors.size() == 1) BaseUrl = Mirrors.front();
-  const PatchList list = FetchList();
-  RemoveLeftovers(BaseDir, list);
+RunOutcome UpdateRun::UpdateFromServer() {
+  const std::vector<std::string> mirrors = SplitAddresses(settings_.PatchUrl);
+  if (mirrors.empty()) throw ERunFailed("no PatchUrl in options.ini");
+  const auto key = PinnedKey(settings_.PublicKey);
+  const ServedList served = FetchPatchList(reports_, settings_.GameDir, mirrors, key);
+  const PatchSource source{settings_.GameDir, mirrors, served.Mirror};
+  TPatchList list(served.Path);
+  const std::int32_t rev = list.Rev();
+  const ListSha256 strong = key ? AcceptSignedList(served.Path, settings_) : ListSha256{};
+  LogLine("patch list Rev " + std::to_string(rev));
+  const auto self = list.SelfLine();
+  RemoveLeftovers(settings_.GameDir, list.ListedPaths(), SelfName(self));
 
   std::vector<std::string> failures;
-  PendingList.clear();
-  SelfEntry = list.Self;
-  if (SelfEntry) {
-    if (auto failure = UpdateSelf()) failures.push_back(*failure);
-  }
-  CheckSection(list.Critical);
-  if (ForceFullCheck || list.Rev > 0) CheckSection(list.Normal);
-  const PassResult pass = DownloadPending();
-  const auto queued = PendingList.size();
-  const auto notUpdated = queued - static_cast<std::size_t>(pass.Installed);
-  if (!pass.StopReason.empty()) {
-    failures.push_back(pass.StopReason);
-  } else if (notUpdated == 1 && pass.Failures.size() == 1) {
-    failures.push_back(pass.Failures.front());
-  } else if (notUpdated > 0) {
-    failures.push_back(std::to_string(notUpdated) + " of " + std::to_string(queued) +
-                       " files could not be updated");
-  }
-  if (!failures.empty()) return RunOutcome::Failure(JoinReasons(failures));
-  if (pass.Installed == 0) return {};
-  return {RunOutcome::Kind::Updated, pass.Installed, {}};
-}
-
-void GFilesThread::CheckSection(const std::vector<PatchEntry>& entries) {
-  if (entries.empty()) return;
-  StatusText = "Checking files..";
-  SetStatus();
-  SetOverallMax(static_cast<std::int32_t>(entries.size()) - 1);
-  std::vector<std::string> paths;
-  paths.reserve(entries.size());
-  for (const auto& entry : entries) paths.push_back(BaseDir + entry.Path);
-  TLocalDigests local(std::move(paths));
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    SetOverallPosition(static_cast<std::int32_t>(i));
-    const PatchEntry& entry = entries[i];
-    StatusText = "Checking..";
-    DetailText = " " + entry.Path;
-    SetStatus();
-    const auto found = local.Get(i);
-    if (!found.Exists || !SameDigest(found.Md5, entry.Digest)) {
-      LogLine("queued " + entry.Path);
-      PendingList.push_back(entry);
+  if (self) {
+    if (auto failure =
+            UpdateSelf(reports_, *self, strong, source, settings_.StartedByUpdateScript)) {
+      failures.push_back(*failure);
     }
   }
-  SetOverallPosition(0);
-  StatusText = "";
-  DetailText = "";
-  SetStatus();
+  CheckResult found =
+      CheckSection(reports_, settings_.GameDir, list.FilesLines(kCriticalBlock), strong);
+  if (settings_.ForceFullCheck || rev > 0) {
+    Append(found, CheckSection(reports_, settings_.GameDir, list.FilesLines(kNormalBlock), strong));
+  }
+  const PassResult pass = DownloadPending(reports_, found.Queued, source);
+  return Outcome(std::move(failures), found, pass);
+}
+
+// One balloon per run, the one that tells how it ended.
+void UpdateRun::Finish(const RunOutcome& outcome) {
+  for (const std::string& name :
+       {std::string(kListName), std::string(kListName) + ".bz2", std::string(kListSignatureName)}) {
+    DeleteFile(settings_.GameDir + name);
+  }
+  if (outcome.Result == RunOutcome::Kind::Failed) {
+    reports_.SetStatus("Update Failed", outcome.Reason);
+    reports_.NotifyFailed(outcome.Reason);
+  } else {
+    if (outcome.Result == RunOutcome::Kind::Updated) reports_.NotifyUpdated();
+    reports_.SetStatus("", "");
+  }
+  LogLine(ResultLine(outcome));
+  reports_.ShowIdleControls();
 }
 
 }  // namespace tarn

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -54,13 +55,13 @@ TEST(ProgressOnScreen, BarAndCaptionMoveWhileOneFileTricklesIn) {
 
   // What the player could read, a few times per frame.
   std::set<int> barOnTheWay;
-  std::vector<std::string> captions;
+  std::vector<std::pair<std::string, std::string>> captions;
   QTimer look;
   QObject::connect(&look, &QTimer::timeout, [&] {
-    if (form.DBAdvSmoothLabel1->Caption() != "Downloading..") return;
+    if (!form.DBAdvSmoothLabel1->Caption().starts_with("Downloading..")) return;
     const int position = form.ALProgressBar1->Position();
     if (position > 0 && position < form.ALProgressBar1->Max()) barOnTheWay.insert(position);
-    captions.push_back(form.DBAdvSmoothLabel2->Caption());
+    captions.emplace_back(form.DBAdvSmoothLabel1->Caption(), form.DBAdvSmoothLabel2->Caption());
   });
   look.start(10);
   EXPECT_TRUE(QTest::qWaitFor([] { return GFilesThread::IsRunBusy(); }, 5000));
@@ -69,12 +70,15 @@ TEST(ProgressOnScreen, BarAndCaptionMoveWhileOneFileTricklesIn) {
 
   EXPECT_EQ(test::ReadFile(game / "maps/slow.dat"), content);
   EXPECT_GE(barOnTheWay.size(), 5U) << "the visible bar moves within the one file";
+  // The speed beside the status, the path alone on the right.
   bool speedShown = false;
-  for (const auto& caption : captions) {
-    speedShown |=
-        caption.starts_with("maps\\slow.dat  ") && caption.find("B/s") != std::string::npos;
+  for (const auto& [status, detail] : captions) {
+    speedShown |= status.starts_with("Downloading..  ") &&
+                  status.find("B/s") != std::string::npos && detail == "maps\\slow.dat";
   }
-  EXPECT_TRUE(speedShown) << (captions.empty() ? "no caption" : captions.back());
+  EXPECT_TRUE(speedShown) << (captions.empty()
+                                  ? "no caption"
+                                  : captions.back().first + "|" + captions.back().second);
   ::unsetenv("XDG_CONFIG_HOME");
   Application()->CancelTermination();
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/os/Errors.h"
-#include "support/UpdateScript.h"
+#include "platform/os/UpdateScript.h"
 #include "tests/common/TempDir.h"
 
 namespace tarn {

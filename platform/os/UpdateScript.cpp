@@ -1,4 +1,4 @@
-#include "support/UpdateScript.h"
+#include "platform/os/UpdateScript.h"
 
 #include <string>
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+namespace tarn {
+
+// Writes what the system holds of a file, or of a folder's entries, through
+// to the disk (fsync), so that a crash or power loss after this leaves it as
+// it is now. Raises EInOutError.
+void SyncToDisk(std::string_view systemPath);
+
+}  // namespace tarn

@@ -1,0 +1,51 @@
+#include "update/run/ListFetch.h"
+
+#include "platform/os/Paths.h"
+#include "support/RunLog.h"
+#include "update/run/RunOutcome.h"
+#include "update/run/SignedList.h"
+
+namespace tarn {
+namespace {
+
+// Far beyond any real list; a small hostile one can unpack to gigabytes.
+constexpr std::uint64_t kMaxListSize = 64 * 1024 * 1024;
+
+}  // namespace
+
+ServedList FetchPatchList(GFilesThread& reports, const std::string& gameDir,
+                          const std::vector<std::string>& mirrors,
+                          const std::optional<ListPublicKey>& key) {
+  const std::string listPath = gameDir + kListName;
+  const std::string signaturePath = gameDir + std::string(kListSignatureName);
+  // Whatever a killed run left of the list goes first: it is never read.
+  DeleteFile(listPath);
+  DeleteFile(signaturePath);
+  DownloadOutcome fetched;
+  bool anyAnswered = false;
+  std::size_t mirror = 0;
+  for (; mirror < mirrors.size(); ++mirror) {
+    fetched = reports.DownloadToFile(mirrors[mirror] + kListName + ".bz2", listPath + ".bz2", true);
+    if (fetched) break;
+    LogLine("patch list not fetched from " + WithoutCredentials(mirrors[mirror]) + ": " +
+            fetched.Reason);
+    DeleteFile(listPath + ".bz2");
+    anyAnswered |= fetched.Result == DownloadOutcome::Kind::Permanent;
+  }
+  if (!fetched) {
+    throw ERunFailed(anyAnswered ? "patch list not found on the server"
+                                 : "patch server unreachable");
+  }
+  if (key) FetchSignature(reports, mirrors[mirror], signaturePath);
+  reports.SetStatus("", "");
+  try {
+    reports.ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, {}, kMaxListSize});
+  } catch (const std::exception& error) {
+    LogLine(std::string("patch list not unpacked: ") + error.what());
+    throw ERunFailed("patch list damaged");
+  }
+  if (key) CheckSignature(*key, listPath, signaturePath);
+  return {listPath, mirror};
+}
+
+}  // namespace tarn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "update/list/ListSignature.h"
+#include "update/list/SignedListContent.h"
+#include "update/run/GFilesThread.h"
+#include "update/run/RunSettings.h"
+
+namespace tarn {
+
+// Signed patch lists. Each step raises ERunFailed with the player's reason,
+// after logging the cause.
+
+// options.ini's PublicKey as a key; nothing when it is not set.
+std::optional<ListPublicKey> PinnedKey(const std::string& publicKey);
+
+// Fetches files.lst.sig from mirror, the address that served the list: the
+// two belong together.
+void FetchSignature(GFilesThread& reports, const std::string& mirror,
+                    const std::string& signaturePath);
+
+// Before the list is read at all: nothing unsigned is parsed.
+void CheckSignature(const ListPublicKey& key, const std::string& listPath,
+                    const std::string& signaturePath);
+
+// Once the signature matched: the list must be newer than any accepted
+// before for these settings, and every entry whole with its strong digest
+// (our own format: judged strictly, EDamagedList otherwise). Returns those
+// digests by path.
+ListSha256 AcceptSignedList(const std::string& listPath, const RunSettings& settings);
+
+}  // namespace tarn
