@@ -40,7 +40,8 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
       const EntryResult result = InstallInTurn(ahead, i, meter);
       if (result.Result == EntryResult::Status::Installed) {
         ++pass.Installed;
-      } else if (result.Result == EntryResult::Status::DiskFull) {
+      } else if (result.Result == EntryResult::Status::DiskFull ||
+                 result.Result == EntryResult::Status::Oversized) {
         pass.StopReason = result.Reason;
         break;
       } else {

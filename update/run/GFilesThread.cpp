@@ -113,8 +113,8 @@ FetchObserver GFilesThread::ShowingObserver(bool reportProgress) {
 }
 
 DownloadOutcome GFilesThread::DownloadToFile(const std::string& url, const std::string& localPath,
-                                             bool reportProgress) {
-  DownloadOutcome result = FetchFile(url, localPath, ShowingObserver(reportProgress));
+                                             bool reportProgress, const FetchTerms& terms) {
+  DownloadOutcome result = FetchFile(url, localPath, ShowingObserver(reportProgress), terms);
   SetFilePosition(0);
   return result;
 }

@@ -78,7 +78,7 @@ class GFilesThread : public TThread {
   // after an answer outside 2xx or when the tries ran out; localPath then
   // holds nothing of the body. Local file failures raise EInOutError.
   DownloadOutcome DownloadToFile(const std::string& url, const std::string& localPath,
-                                 bool reportProgress);
+                                 bool reportProgress, const FetchTerms& terms = {});
 
   // Unpacks the bzip2 file sourcePath into destPath and deletes sourcePath once
   // it was opened; raises on failure. destPath is replaced only when the
@@ -102,13 +102,15 @@ class GFilesThread : public TThread {
   RunOutcome UpdateFromServer();
   PatchList FetchList();
   // relative fetched from the list's mirror, then from the others in turn.
-  DownloadOutcome FetchFromMirrors(const std::string& relative, const std::string& target);
+  DownloadOutcome FetchFromMirrors(const std::string& relative, const std::string& target,
+                                   const FetchTerms& terms = {});
   // Signed lists: raise ERunFailed with the player's reason.
   std::optional<ListPublicKey> PinnedKey();
-  void FetchSignature(const std::string& signaturePath);
+  // The signature's bytes, held in memory only.
+  std::string FetchSignature();
   // Before the list is read at all: nothing unsigned is parsed.
   void CheckSignature(const ListPublicKey& key, const std::string& listPath,
-                      const std::string& signaturePath);
+                      const std::string& signature);
   // Serial and strong digests of a list whose signature was checked.
   void AcceptSignedList(const std::string& listPath, PatchList& list);
   void CheckSection(const std::vector<PatchEntry>& entries);

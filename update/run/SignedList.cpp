@@ -56,20 +56,25 @@ std::optional<ListPublicKey> GFilesThread::PinnedKey() {
   return parsed.key;
 }
 
-void GFilesThread::FetchSignature(const std::string& signaturePath) {
-  // From the address that served the list: the two belong together.
-  const auto fetched =
-      DownloadToFile(Mirrors[ListMirror] + std::string(kListSignatureName), signaturePath, true);
-  if (fetched) return;
-  LogLine("patch list signature not fetched: " + fetched.Reason);
-  DeleteFile(signaturePath);
-  throw ERunFailed(fetched.Result == DownloadOutcome::Kind::Permanent ? kInvalid
-                                                                      : "patch server unreachable");
+std::string GFilesThread::FetchSignature() {
+  // From the address that served the list: the two belong together. Never
+  // more than a signature's bytes, and never stored.
+  FetchTerms terms;
+  terms.Bound = BodyBound{ListSignature().size(), true};
+  auto fetched = FetchBytes(Mirrors[ListMirror] + std::string(kListSignatureName),
+                            ShowingObserver(false), terms);
+  SetFilePosition(0);
+  if (fetched.Outcome) return std::move(fetched.Bytes);
+  LogLine("patch list signature not fetched: " + fetched.Outcome.Reason);
+  const auto kind = fetched.Outcome.Result;
+  const bool answered =
+      kind == DownloadOutcome::Kind::Permanent || kind == DownloadOutcome::Kind::Oversized;
+  throw ERunFailed(answered ? kInvalid : "patch server unreachable");
 }
 
 void GFilesThread::CheckSignature(const ListPublicKey& key, const std::string& listPath,
-                                  const std::string& signaturePath) {
-  const auto verdict = VerifyListSignature(key, listPath, signaturePath);
+                                  const std::string& signature) {
+  const auto verdict = VerifyListSignature(key, listPath, signature);
   if (verdict.Valid()) return;
   LogLine(verdict.reason);
   throw ERunFailed(kInvalid);

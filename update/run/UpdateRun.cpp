@@ -54,9 +54,9 @@ std::vector<std::string> SplitAddresses(const std::string& patchUrl) {
 }  // namespace
 
 DownloadOutcome GFilesThread::FetchFromMirrors(const std::string& relative,
-                                               const std::string& target) {
+                                               const std::string& target, const FetchTerms& terms) {
   DownloadOutcome outcome =
-      tarn::FetchFromMirrors(Mirrors, ListMirror, relative, target, ShowingObserver(true));
+      tarn::FetchFromMirrors(Mirrors, ListMirror, relative, target, ShowingObserver(true), terms);
   SetFilePosition(0);
   return outcome;
 }
@@ -107,27 +107,35 @@ void GFilesThread::FinishRun(const RunOutcome& outcome) {
 
 PatchList GFilesThread::FetchList() {
   const std::string listPath = BaseDir + kListName;
-  const std::string signaturePath = BaseDir + std::string(kListSignatureName);
   // Whatever a killed run left of the list goes first: it is never read.
   DeleteFile(listPath);
-  DeleteFile(signaturePath);
+  DeleteFile(BaseDir + std::string(kListSignatureName));
   const auto key = PinnedKey();
-  // The first address that answers with the list serves this run.
+  // The first address that answers with the list serves this run, within
+  // one file's waiting. The compressed list is no larger than what it may
+  // unpack to.
+  TWaitBudget waits(GetDownloadRetry().maxWaitPerFile);
+  FetchTerms terms;
+  terms.Bound = BodyBound{kMaxListSize, false};
+  terms.Waits = &waits;
   DownloadOutcome fetched;
-  bool anyAnswered = false;
+  bool anyAnswered = false, oversized = false;
   for (ListMirror = 0; ListMirror < Mirrors.size(); ++ListMirror) {
-    fetched = DownloadToFile(Mirrors[ListMirror] + kListName + ".bz2", listPath + ".bz2", true);
+    fetched =
+        DownloadToFile(Mirrors[ListMirror] + kListName + ".bz2", listPath + ".bz2", true, terms);
     if (fetched) break;
     LogLine("patch list not fetched from " + WithoutCredentials(Mirrors[ListMirror]) + ": " +
             fetched.Reason);
     DeleteFile(listPath + ".bz2");
     anyAnswered |= fetched.Result == DownloadOutcome::Kind::Permanent;
+    oversized |= fetched.Result == DownloadOutcome::Kind::Oversized;
   }
   if (!fetched) {
+    if (oversized) throw ERunFailed("patch list damaged");
     throw ERunFailed(anyAnswered ? "patch list not found on the server"
                                  : "patch server unreachable");
   }
-  if (key) FetchSignature(signaturePath);
+  const std::string signature = key ? FetchSignature() : std::string();
   StatusText = "";
   DetailText = "";
   SetStatus();
@@ -137,7 +145,7 @@ PatchList GFilesThread::FetchList() {
     LogLine(std::string("patch list not unpacked: ") + error.what());
     throw ERunFailed("patch list damaged");
   }
-  if (key) CheckSignature(*key, listPath, signaturePath);
+  if (key) CheckSignature(*key, listPath, signature);
   PatchList list = ReadPatchList(listPath);
   if (key) AcceptSignedList(listPath, list);
   LogLine("patch list Rev " + std::to_string(list.Rev));

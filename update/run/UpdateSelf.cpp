@@ -40,10 +40,15 @@ std::optional<std::string> GFilesThread::UpdateSelf() {
     return kFailed;
   }
   LogLine("launcher update: fetching " + self.Path);
-  const auto fetched = FetchFromMirrors(EncodeUrlPath(self.Path) + ".bz2", local + ".bz2");
+  FetchTerms terms;
+  terms.Bound = BodyBound{static_cast<std::uint64_t>(std::max(self.Size, 0)), !self.Sha256.empty()};
+  const auto fetched = FetchFromMirrors(EncodeUrlPath(self.Path) + ".bz2", local + ".bz2", terms);
   if (!fetched) {
     LogLine(std::string(kFailed) + ": " + fetched.Reason);
     DeleteFile(local + ".bz2");
+    if (fetched.Result == DownloadOutcome::Kind::Oversized) {
+      return "download larger than listed: " + self.Path;
+    }
     return kFailed;
   }
   try {
