@@ -167,10 +167,14 @@ Outgoing Shape(const Reply& reply, const Request& request) {
   return answer;
 }
 
-std::string Head(const Outgoing& answer) {
-  std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " +
-                     ReasonPhrase(answer.status) +
-                     "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n";
+std::string Head(const Outgoing& answer, bool lengthSent) {
+  std::string head =
+      "HTTP/1.1 " + std::to_string(answer.status) + " " + ReasonPhrase(answer.status) + "\r\n";
+  if (lengthSent) {
+    head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+  } else {
+    head += "Connection: close\r\n";
+  }
   for (const auto& [name, value] : answer.headers) {
     head.append(name).append(": ").append(value).append("\r\n");
   }
@@ -302,7 +306,12 @@ void HttpTestServer::Serve(int fd, int connection) {
     }
     const auto header = request.headers.find("connection");
     const bool closeAsked = header != request.headers.end() && Lower(header->second) == "close";
+    if (const auto busy = Enter()) {
+      open = *busy == Busy::kStatus503 && Send(fd, Head({503, {}, {}}, true));
+      continue;
+    }
     open = Answer(fd, request) && !closeAsked;
+    Leave();
   }
   std::lock_guard guard(lock_);
   openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
@@ -311,10 +320,38 @@ void HttpTestServer::Serve(int fd, int connection) {
 
 bool HttpTestServer::Send(int fd, std::string_view data) { return SendAll(fd, data, bytesSent_); }
 
+void HttpTestServer::LimitRequestsInFlight(std::size_t limit, Busy how) {
+  std::lock_guard guard(lock_);
+  limit_ = limit;
+  busy_ = how;
+}
+
+std::size_t HttpTestServer::MostInFlight() const {
+  std::lock_guard guard(lock_);
+  return mostInFlight_;
+}
+
+// A request begins to be answered, unless the limit turns it away.
+std::optional<Busy> HttpTestServer::Enter() {
+  std::lock_guard guard(lock_);
+  if (limit_ && inFlight_ >= *limit_) {
+    ++turnedAway_;
+    return busy_;
+  }
+  mostInFlight_ = std::max(mostInFlight_, ++inFlight_);
+  return std::nullopt;
+}
+
+void HttpTestServer::Leave() {
+  std::lock_guard guard(lock_);
+  --inFlight_;
+}
+
 bool HttpTestServer::Answer(int fd, const Request& request) {
   const auto reply = Lookup(request.target);
+  if (reply->delay.count() > 0 && WaitForStopFor(reply->delay)) return false;
   const Outgoing answer = Shape(*reply, request);
-  const std::string head = Head(answer);
+  const std::string head = Head(answer, reply->lengthSent);
   const std::string_view body = request.method != "HEAD" ? answer.body : std::string_view();
   const Fault fault = body.size() > reply->faultAt || reply->fault == Fault::kCloseWithoutReply ||
                               reply->fault == Fault::kNoReply
@@ -322,7 +359,7 @@ bool HttpTestServer::Answer(int fd, const Request& request) {
                           : Fault::kNone;
   switch (fault) {
     case Fault::kNone:
-      return Send(fd, head) && Send(fd, body);
+      return Send(fd, head) && Send(fd, body) && reply->lengthSent;
     case Fault::kCloseWithoutReply:
       return false;
     case Fault::kNoReply:
@@ -347,7 +384,7 @@ bool HttpTestServer::Answer(int fd, const Request& request) {
       for (std::size_t at = reply->faultAt; at < body.size(); at += piece) {
         if (WaitForStopFor(reply->trickleEvery) || !Send(fd, body.substr(at, piece))) return false;
       }
-      return true;
+      return reply->lengthSent;
     }
   }
   return false;
@@ -392,6 +429,27 @@ bool HttpTestServer::WaitForStopFor(std::chrono::milliseconds duration) {
 }
 
 RefusingPort::RefusingPort() : fd_(BindLoopback(port_)) {}
+
+// With a backlog of 0 the queue holds one connection; two more fill it, and
+// the handshake of every later one is dropped.
+HangingPort::HangingPort() : fd_(BindLoopback(port_)) {
+  if (::listen(fd_, 0) != 0) ThrowErrno("listen");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port_);
+  for (int i = 0; i < 2; ++i) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (client < 0) ThrowErrno("socket");
+    queued_.push_back(client);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+}
+
+HangingPort::~HangingPort() {
+  for (const int client : queued_) ::close(client);
+  ::close(fd_);
+}
 
 RefusingPort::~RefusingPort() { ::close(fd_); }
 

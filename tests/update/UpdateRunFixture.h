@@ -12,6 +12,7 @@
 
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/HttpTestServer.h"
+#include "tests/common/ManualClock.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
@@ -34,6 +35,7 @@ struct UpdateRun : ::testing::Test {
   RecordingReceiver window;
 
   TempDir state;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::string publicKey;  // options.ini's PublicKey for the runs
 
   UpdateRun() {
@@ -43,6 +45,7 @@ struct UpdateRun : ::testing::Test {
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     TDownloadRetry quick = savedRetry_;
     quick.firstDelay = std::chrono::milliseconds(10);
+    quick.clock = clock;
     SetDownloadRetry(quick);
   }
   ~UpdateRun() override { SetDownloadRetry(savedRetry_); }
