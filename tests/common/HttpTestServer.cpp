@@ -442,7 +442,9 @@ HangingPort::HangingPort() : fd_(BindLoopback(port_)) {
     const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (client < 0) ThrowErrno("socket");
     queued_.push_back(client);
-    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    // Non-blocking: the handshake goes on, or its first packet is dropped.
+    [[maybe_unused]] const int started =
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
   }
 }
 

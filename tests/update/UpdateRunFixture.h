@@ -60,7 +60,9 @@ struct UpdateRun : ::testing::Test {
     worker->StartedByUpdateScript = startedByScript;
     worker->PublicKey = publicKey;
     ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
-    ASSERT_TRUE(test::WaitForRunToEnd());
+    // Only a run that hangs takes this long, even on a machine busy with
+    // other work.
+    ASSERT_TRUE(test::WaitForRunToEnd(std::chrono::minutes(4)));
   }
 
   // The run's own reports, without the byte-level file bar.

@@ -90,10 +90,12 @@ class Fetch {
   TryEnd TryOnce(TInternet& internet);
   TryEnd Answer(TInternetUrl& handle, std::optional<TServerGate::TSlot>& slot);
   TryEnd Receive(TInternetUrl& handle, const std::optional<TContentRange>& range);
-  std::optional<TryEnd> CheckBound(std::uint64_t size);
+  std::optional<TryEnd> Beyond(std::uint64_t size) const;
+  std::optional<TryEnd> Lingering(std::uint64_t size);
   bool Continues(const TInternetUrl& handle, const std::optional<TContentRange>& range) const;
   TryEnd StartOver(std::string reason);
   std::uint64_t Have() const { return body_.Size(); }
+  std::optional<DownloadOutcome> AfterFailure(const TryEnd& end, int attempt, int& fruitless);
   DownloadOutcome End(DownloadOutcome outcome, const std::string& why);
   bool WaitShowing(std::chrono::milliseconds delay);
 
@@ -135,31 +137,37 @@ DownloadOutcome Fetch::Run() {
       case TryEnd::Kind::Retry:
         break;
     }
-    if (!end.counted) {
-      LogLine("download " + logName_ + ": try " + std::to_string(attempt) + ": " + end.reason +
-              " from a busy server; again once it takes another request");
-      continue;
-    }
-    fruitless = end.progress ? 0 : fruitless + 1;
-    if (fruitless >= retry_.triesWithoutProgress) {
-      return End(
-          DownloadOutcome::Failure(end.reason),
-          " (given up after " + std::to_string(fruitless) + " tries in a row without progress)");
-    }
-    // A try that gained bytes goes on at once, as a resuming tool does.
-    thread_local std::mt19937 random(std::random_device{}());
-    const auto wanted = end.progress ? 0ms : RetryDelay(retry_, fruitless, end.retryAfter, random);
-    const auto delay = waits_.Take(wanted);
-    if (wanted > 0ms && delay <= 0ms) {
-      return End(DownloadOutcome::Failure(end.reason),
-                 " (given up: this file waited " +
-                     std::to_string(retry_.maxWaitPerFile.count() / 1000) + " s in all)");
-    }
-    LogLine("download " + logName_ + ": try " + std::to_string(attempt) + " failed: " + end.reason +
-            "; next try from byte " + std::to_string(Have()) + " in " +
-            std::to_string(delay.count()) + " ms");
-    if (!WaitShowing(delay)) return End({DownloadOutcome::Kind::Stopped, "stopped"}, "");
+    if (auto outcome = AfterFailure(end, attempt, fruitless)) return *outcome;
   }
+}
+
+// Waits as long as the failed try asks, unless the file has had its tries
+// or its waiting, or is called off: then how the download ends.
+std::optional<DownloadOutcome> Fetch::AfterFailure(const TryEnd& end, int attempt, int& fruitless) {
+  const std::string tried = "download " + logName_ + ": try " + std::to_string(attempt);
+  if (!end.counted) {
+    LogLine(tried + ": " + end.reason + " from a busy server; again once it takes another request");
+    return std::nullopt;
+  }
+  fruitless = end.progress ? 0 : fruitless + 1;
+  if (fruitless >= retry_.triesWithoutProgress) {
+    return End(
+        DownloadOutcome::Failure(end.reason),
+        " (given up after " + std::to_string(fruitless) + " tries in a row without progress)");
+  }
+  // A try that gained bytes goes on at once, as a resuming tool does.
+  thread_local std::mt19937 random(std::random_device{}());
+  const auto wanted = end.progress ? 0ms : RetryDelay(retry_, fruitless, end.retryAfter, random);
+  const auto delay = waits_.Take(wanted);
+  if (wanted > 0ms && delay <= 0ms) {
+    return End(DownloadOutcome::Failure(end.reason),
+               " (given up: this file waited " +
+                   std::to_string(retry_.maxWaitPerFile.count() / 1000) + " s in all)");
+  }
+  LogLine(tried + " failed: " + end.reason + "; next try from byte " + std::to_string(Have()) +
+          " in " + std::to_string(delay.count()) + " ms");
+  if (!WaitShowing(delay)) return End({DownloadOutcome::Kind::Stopped, "stopped"}, "");
+  return std::nullopt;
 }
 
 DownloadOutcome Fetch::End(DownloadOutcome outcome, const std::string& why) {
@@ -232,23 +240,25 @@ TryEnd Fetch::Answer(TInternetUrl& handle, std::optional<TServerGate::TSlot>& sl
   }
   const auto announced = range && range->total ? range->total : total_;
   if (announced) {
-    if (auto over = CheckBound(*announced)) return *over;
+    if (auto over = Beyond(*announced)) return *over;
   }
   TryEnd end = Receive(handle, range);
   if (end.kind == TryEnd::Kind::Complete && slot) slot->Succeeded();
   return end;
 }
 
-// Nothing when size bytes are within the bound (and have not been arriving
-// past the listed size for longer than the idle limit).
-std::optional<TryEnd> Fetch::CheckBound(std::uint64_t size) {
-  if (!terms_.Bound) return std::nullopt;
+// Nothing when a body of size bytes is within the bound.
+std::optional<TryEnd> Fetch::Beyond(std::uint64_t size) const {
+  if (!terms_.Bound || size <= terms_.Bound->Most()) return std::nullopt;
+  return Oversized("larger than listed: " + std::to_string(size) + " bytes where " +
+                   std::to_string(terms_.Bound->Most()) + " are allowed");
+}
+
+// Nothing unless size bytes that arrived are past the listed size and have
+// been arriving there for longer than the idle limit.
+std::optional<TryEnd> Fetch::Lingering(std::uint64_t size) {
+  if (!terms_.Bound || size <= terms_.Bound->Listed) return std::nullopt;
   const BodyBound& bound = *terms_.Bound;
-  if (size > bound.Most()) {
-    return Oversized("larger than listed: " + std::to_string(size) + " bytes where " +
-                     std::to_string(bound.Most()) + " are allowed");
-  }
-  if (size <= bound.Listed) return std::nullopt;
   const auto now = std::chrono::steady_clock::now();
   if (!pastListed_) pastListed_ = now;
   const auto idle = GetInternetTimeouts().idle;
@@ -274,7 +284,8 @@ TryEnd Fetch::Receive(TInternetUrl& handle, const std::optional<TContentRange>& 
   bool intact = true;
   do {
     intact = handle.Read(buffer.data(), buffer.size(), count);
-    if (auto over = CheckBound(Have() + count)) return *over;
+    if (auto over = Beyond(Have() + count)) return *over;
+    if (auto over = Lingering(Have() + count)) return *over;
     body_.Write(buffer.data(), count);
     if (observer_.Received) observer_.Received(received_ += count);
   } while (count != 0);

@@ -25,8 +25,8 @@ std::size_t TServerGate::Limit() const {
 std::optional<TServerGate::TSlot> TServerGate::Acquire(std::uint64_t order, std::stop_token stop) {
   std::unique_lock guard(lock_);
   const auto place = waiting_.insert(order);
-  const bool through =
-      changed_.wait(guard, stop, [&] { return inFlight_ < limit_ && *waiting_.begin() == order; });
+  const bool through = changed_.wait(
+      guard, std::move(stop), [&] { return inFlight_ < limit_ && *waiting_.begin() == order; });
   waiting_.erase(place);
   if (!through) {
     guard.unlock();
