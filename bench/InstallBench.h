@@ -7,6 +7,9 @@
 // Turn about, the page cache written back before each; every install must
 // equal the tree. Prints the figures and the ratio.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -29,6 +32,9 @@
 
 namespace tarn::bench {
 
+// The yardstick's connections: as many downloads at once, one connection each.
+inline constexpr int kYardstickConnections = 8;
+
 struct InstallBenchSetup {
   const char* Name;  // what each line of output starts with
   double Goal;
@@ -36,10 +42,46 @@ struct InstallBenchSetup {
   // When set, bench/relay.py in front of nginx, delaying each direction.
   std::optional<std::string> RelayScript;
   int RelayDelayMilliseconds = 0;
+  // When set, nginx answers at most this many requests of a client at once
+  // (503 beyond), each taking the relay's round trip: nginx fetches the
+  // files through the relay from an origin of its own, as a CDN's edge does,
+  // so that a request counts for as long as it takes.
+  int ConnectionsPerClient = 0;
+  int YardstickConnections = kYardstickConnections;
 };
 
-// The yardstick's connections: as many downloads at once, one connection each.
-inline constexpr int kYardstickConnections = 8;
+// A port on 127.0.0.1 that was free a moment ago.
+inline std::uint16_t FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  ::close(fd);
+  if (!bound) throw std::runtime_error("no free port on 127.0.0.1");
+  return ntohs(address.sin_port);
+}
+
+// nginx's configuration for a limit of requests per client in front of an
+// origin reached through the relay at relayPort; the origin serves served on
+// originPort.
+inline test::NginxExtras LimitedEdge(int connections, std::uint16_t relayPort,
+                                     std::uint16_t originPort, const std::string& served) {
+  return {
+      "  limit_conn_zone $binary_remote_addr zone=perclient:1m;\n"
+      "  upstream origin { server 127.0.0.1:" +
+          std::to_string(relayPort) +
+          "; keepalive 16; }\n"
+          "  server { listen 127.0.0.1:" +
+          std::to_string(originPort) + "; root " + served + "; }\n",
+      "    limit_conn perclient " + std::to_string(connections) +
+          ";\n    limit_conn_status 503;\n"
+          "    location / { proxy_pass http://origin; proxy_http_version 1.1;\n"
+          "                 proxy_set_header Connection \"\"; }\n",
+      "", false};
+}
 
 // $1 the aria2 input list, $2 the paths (without ".bz2"), $3 the downloads
 // at once; run in the game directory. aria2c at its fastest for a fresh
@@ -106,21 +148,31 @@ inline int InstallBench(const InstallBenchSetup& setup, char** argv) {
   const std::vector<std::string> pathList = ReadLines(paths);
   const long files = static_cast<long>(pathList.size());
   THandover handover;
-  test::NginxServer nginx(argv[2]);
+  std::unique_ptr<test::NginxServer> nginx;
   std::unique_ptr<TRelay> relay;
-  if (setup.RelayScript) {
-    relay =
-        std::make_unique<TRelay>(*setup.RelayScript, nginx.Port(), setup.RelayDelayMilliseconds);
+  std::string base;
+  if (setup.ConnectionsPerClient > 0 && setup.RelayScript) {
+    const std::uint16_t origin = FreeLoopbackPort();
+    relay = std::make_unique<TRelay>(*setup.RelayScript, origin, setup.RelayDelayMilliseconds);
+    nginx = std::make_unique<test::NginxServer>(
+        argv[2], LimitedEdge(setup.ConnectionsPerClient, relay->Port(), origin,
+                             fs::absolute(argv[2]).string()));
+    base = nginx->Url("/");
+  } else {
+    nginx = std::make_unique<test::NginxServer>(argv[2]);
+    if (setup.RelayScript) {
+      relay =
+          std::make_unique<TRelay>(*setup.RelayScript, nginx->Port(), setup.RelayDelayMilliseconds);
+    }
+    base = relay ? "http://127.0.0.1:" + std::to_string(relay->Port()) + "/" : nginx->Url("/");
   }
-  const std::string base =
-      relay ? "http://127.0.0.1:" + std::to_string(relay->Port()) + "/" : nginx.Url("/");
   test::TempDir scratch;
   const fs::path game = scratch / "game";
   fs::create_directories(game);
   test::WriteFile(scratch / "aria2.list", Aria2List(base, pathList));
   const std::string aria2List = (scratch / "aria2.list").string();
   // The launcher works in its own directory; so does the yardstick.
-  fs::current_path(game);
+  const test::ScopedCurrentDir here(game);
 
   const std::string loadBefore = LoadAverage();
   std::vector<double> ours, yardstick;
@@ -132,7 +184,7 @@ inline int InstallBench(const InstallBenchSetup& setup, char** argv) {
   const auto yardstickRound = [&] {
     EmptyDirectory(game);
     yardstick.push_back(TimeCommand({"bash", "-c", kYardstick, "yardstick", aria2List,
-                                     paths.string(), std::to_string(kYardstickConnections)}));
+                                     paths.string(), std::to_string(setup.YardstickConnections)}));
     VerifyInstall(tree, game, "aria2c and bunzip2");
   };
   for (int round = 0; round < rounds; ++round) {
@@ -156,7 +208,7 @@ inline int InstallBench(const InstallBenchSetup& setup, char** argv) {
   std::printf("%s: update run                                 %7.3f s  %6.1f MiB/s\n", name,
               oursMedian, mebibytes / oursMedian);
   std::printf("%s: aria2c -j %d -x 1, then xargs -P 2 bunzip2  %7.3f s  %6.1f MiB/s\n", name,
-              kYardstickConnections, yardstickMedian, mebibytes / yardstickMedian);
+              setup.YardstickConnections, yardstickMedian, mebibytes / yardstickMedian);
   std::printf("%s: ratio %.2f (goal %.1f)\n", name, oursMedian / yardstickMedian, setup.Goal);
   return 0;
 }

@@ -5,7 +5,9 @@
 # directory against "aria2c -j 8 -x 1" fetching every .bz2 file through the
 # same relay followed by "xargs -P 2 bunzip2". The tree is made and published
 # with tarn-publish once (a quarter of it critical, Rev 1); bench_install-latency
-# serves it, times both and checks every install.
+# serves it, times both and checks every install. A second figure
+# (install-latency-limited) limits nginx to 2 connections per client, 503
+# beyond, against "aria2c -j 2 -x 1".
 set -euo pipefail
 : "${BENCH_BIN:?run through bench/run}"
 rounds=${INSTALL_LATENCY_ROUNDS:-3}

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -28,13 +30,20 @@ constexpr long kMaxRedirects = 30;
 std::mutex gTimeoutsLock;
 TInternetTimeouts gTimeouts;
 
-// Failures that no other try at the same address can cure. Everything else
-// (refused, reset, resolver and connect time-outs, a body cut off, a TLS
-// handshake broken off) may pass.
+// Failures that no other try at the same address can cure, and those a busy
+// server gives. Everything else (resolver and connect time-outs, a body cut
+// off, a TLS handshake broken off) may pass.
 TInternetFailure Classify(CURLcode code) {
   switch (code) {
     case CURLE_OK:
       return TInternetFailure::None;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      return TInternetFailure::Dropped;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TInternetFailure::Stopped;
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
     case CURLE_NOT_BUILT_IN:
@@ -56,6 +65,20 @@ TInternetFailure Classify(CURLcode code) {
 struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+struct UrlFree {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+std::string UrlPart(CURLU* url, CURLUPart part, unsigned flags) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK) return {};
+  std::string value(text);
+  curl_free(text);
+  return value;
+}
+
+constexpr const char* kStopped = "stopped: the download was called off";
 
 std::string Seconds(std::chrono::milliseconds duration) {
   const auto tenths = duration.count() / 100;
@@ -79,8 +102,9 @@ TInternetTimeouts GetInternetTimeouts() {
 // OnBody; Read pulls it out, driving libcurl only while nothing is buffered.
 class TInternetUrl::Transfer {
  public:
-  Transfer() : engine_(TCurlEngine::Take()) {}
+  explicit Transfer(std::stop_token stop) : engine_(TCurlEngine::Take()), stop_(std::move(stop)) {}
   ~Transfer() {
+    wake_.reset();  // no wake-up may reach the engine once it is given back
     if (added_) curl_multi_remove_handle(engine_->Multi(), engine_->Easy());
     curl_easy_setopt(engine_->Easy(), CURLOPT_HTTPHEADER, nullptr);
     TCurlEngine::Give(std::move(engine_));
@@ -105,10 +129,14 @@ class TInternetUrl::Transfer {
   void CollectResult();
   std::size_t Buffered() const { return buffer_.size() - readPos_; }
   static int OnRequestReady(void* self, char*, char*, int, int);
+  static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
   static std::size_t OnHeader(char* data, std::size_t, std::size_t size, void* self);
   static std::size_t OnBody(char* data, std::size_t, std::size_t size, void* self);
 
   std::unique_ptr<TCurlEngine> engine_;
+  std::stop_token stop_;
+  // Wakes a wait for the network as soon as stop is requested.
+  std::optional<std::stop_callback<std::function<void()>>> wake_;
   std::unique_ptr<curl_slist, SlistFree> requestHeaders_;
   TInternetTimeouts limits_;
   bool added_ = false;
@@ -161,12 +189,18 @@ void TInternetUrl::Transfer::Configure(const std::string& url, const std::string
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  // libcurl asks this at least once a second, inside a connect too.
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
 }
 
 bool TInternetUrl::Transfer::Open(const std::string& url, const std::string& agent,
                                   const std::vector<std::string>& headers,
                                   const TInternetTimeouts& timeouts) {
   Configure(url, agent, headers, timeouts);
+  CURLM* multi = engine_->Multi();
+  wake_.emplace(stop_, [multi] { curl_multi_wakeup(multi); });
   if (curl_multi_add_handle(engine_->Multi(), engine_->Easy()) != CURLM_OK) {
     Fail(TInternetFailure::Transient, "the transfer could not be started");
     return false;
@@ -206,6 +240,10 @@ bool TInternetUrl::Transfer::Read(char* out, std::size_t count, std::size_t& byt
 }
 
 void TInternetUrl::Transfer::Pump() {
+  if (stop_.stop_requested()) {
+    Fail(TInternetFailure::Stopped, kStopped);
+    return;
+  }
   const auto began = Clock::now();
   const std::uint64_t activityBefore = activity_;
   int running = 0;
@@ -270,7 +308,12 @@ void TInternetUrl::Transfer::CollectResult() {
         finished_ = true;
       } else {
         const char* detail = engine_->ErrorText();
-        Fail(Classify(code), detail[0] != '\0' ? detail : curl_easy_strerror(code));
+        const TInternetFailure failure = Classify(code);
+        if (failure == TInternetFailure::Stopped) {
+          Fail(failure, kStopped);
+        } else {
+          Fail(failure, detail[0] != '\0' ? detail : curl_easy_strerror(code));
+        }
       }
     }
   }
@@ -281,6 +324,10 @@ int TInternetUrl::Transfer::OnRequestReady(void* self, char*, char*, int, int) {
   transfer.requestSent_ = true;
   ++transfer.activity_;
   return CURL_PREREQFUNC_OK;
+}
+
+int TInternetUrl::Transfer::OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(self)->stop_.stop_requested() ? 1 : 0;
 }
 
 std::size_t TInternetUrl::Transfer::OnHeader(char* data, std::size_t, std::size_t size,
@@ -324,18 +371,28 @@ std::size_t TInternetUrl::Transfer::OnBody(char* data, std::size_t, std::size_t 
   return size;
 }
 
-TInternet::TInternet(std::string agent, TInternetTimeouts timeouts)
-    : agent_(std::move(agent)), timeouts_(timeouts) {}
+TInternet::TInternet(std::string agent, TInternetTimeouts timeouts, std::stop_token stop)
+    : agent_(std::move(agent)), timeouts_(timeouts), stop_(std::move(stop)) {}
 
 std::unique_ptr<TInternetUrl> TInternet::OpenUrl(const std::string& url,
                                                  const std::vector<std::string>& headers,
                                                  TInternetError* error) {
-  auto transfer = std::make_unique<TInternetUrl::Transfer>();
+  auto transfer = std::make_unique<TInternetUrl::Transfer>(stop_);
   if (!transfer->Open(url, agent_, headers, timeouts_)) {
     if (error != nullptr) *error = transfer->Error();
     return nullptr;
   }
   return std::make_unique<TInternetUrl>(std::move(transfer));
+}
+
+std::string ServerOf(const std::string& url) {
+  const std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  const std::string scheme = UrlPart(parsed.get(), CURLUPART_SCHEME, 0);
+  const std::string host = UrlPart(parsed.get(), CURLUPART_HOST, 0);
+  const std::string port = UrlPart(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (scheme.empty() || host.empty()) return {};
+  return scheme + "://" + host + ":" + port;
 }
 
 TInternetUrl::TInternetUrl(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,13 @@ TInternetTimeouts GetInternetTimeouts();
 // Why a request or a body ended without success.
 enum class TInternetFailure {
   None,
-  Transient,  // another try may do: refused, reset, name or connect time-out, body cut off
+  Transient,  // another try may do: name or connect time-out, body cut off
+  Dropped,    // the server refused or reset the connection, or closed it without a reply:
+              // another try may do, and a busy server answers so
   Stalled,    // the idle or pace limit ended it, whatever had arrived
   Permanent,  // no try will do at this address: malformed, other scheme, TLS verification,
               // a redirect that may not be followed
+  Stopped,    // the caller's stop token ended it
 };
 
 struct TInternetError {
@@ -49,9 +53,17 @@ struct TInternetError {
 
 class TInternetUrl;
 
+// The server an address names, as "scheme://host:port" (the port written out
+// even when it is the scheme's default); empty when the address is malformed.
+// Requests to one server share its connection limit.
+std::string ServerOf(const std::string& url);
+
 class TInternet {
  public:
-  explicit TInternet(std::string agent, TInternetTimeouts timeouts = GetInternetTimeouts());
+  // Once stop is requested, every request of this client ends at once as
+  // Stopped, inside a connect or a read alike.
+  explicit TInternet(std::string agent, TInternetTimeouts timeouts = GetInternetTimeouts(),
+                     std::stop_token stop = {});
 
   // Sends a GET with the extra header lines ("Range: bytes=10-") and waits for
   // the final response header. Null when none arrived (then error, if given,
@@ -63,6 +75,7 @@ class TInternet {
  private:
   std::string agent_;
   TInternetTimeouts timeouts_;
+  std::stop_token stop_;
 };
 
 // The answer to one request. Not shared between threads.

@@ -139,10 +139,14 @@ Outgoing Shape(const Reply& reply, const Request& request) {
   return answer;
 }
 
-std::string Head(const Outgoing& answer) {
-  std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " +
-                     ReasonPhrase(answer.status) +
-                     "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n";
+std::string Head(const Outgoing& answer, bool lengthSent) {
+  std::string head =
+      "HTTP/1.1 " + std::to_string(answer.status) + " " + ReasonPhrase(answer.status) + "\r\n";
+  if (lengthSent) {
+    head += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+  } else {
+    head += "Connection: close\r\n";
+  }
   for (const auto& [name, value] : answer.headers) {
     head.append(name).append(": ").append(value).append("\r\n");
   }
@@ -269,7 +273,12 @@ void HttpTestServer::Serve(Socket fd, int connection) {
     }
     const auto header = request.headers.find("connection");
     const bool closeAsked = header != request.headers.end() && Lower(header->second) == "close";
+    if (const auto busy = Enter()) {
+      open = *busy == Busy::kStatus503 && Send(fd, Head({503, {}, {}}, true));
+      continue;
+    }
     open = Answer(fd, request) && !closeAsked;
+    Leave();
   }
   std::lock_guard guard(lock_);
   openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
@@ -280,10 +289,38 @@ bool HttpTestServer::Send(Socket fd, std::string_view data) {
   return SendAll(fd, data, bytesSent_);
 }
 
+void HttpTestServer::LimitRequestsInFlight(std::size_t limit, Busy how) {
+  std::lock_guard guard(lock_);
+  limit_ = limit;
+  busy_ = how;
+}
+
+std::size_t HttpTestServer::MostInFlight() const {
+  std::lock_guard guard(lock_);
+  return mostInFlight_;
+}
+
+// A request begins to be answered, unless the limit turns it away.
+std::optional<Busy> HttpTestServer::Enter() {
+  std::lock_guard guard(lock_);
+  if (limit_ && inFlight_ >= *limit_) {
+    ++turnedAway_;
+    return busy_;
+  }
+  mostInFlight_ = std::max(mostInFlight_, ++inFlight_);
+  return std::nullopt;
+}
+
+void HttpTestServer::Leave() {
+  std::lock_guard guard(lock_);
+  --inFlight_;
+}
+
 bool HttpTestServer::Answer(Socket fd, const Request& request) {
   const auto reply = Lookup(request.target);
+  if (reply->delay.count() > 0 && WaitForStopFor(reply->delay)) return false;
   const Outgoing answer = Shape(*reply, request);
-  const std::string head = Head(answer);
+  const std::string head = Head(answer, reply->lengthSent);
   const std::string_view body = request.method != "HEAD" ? answer.body : std::string_view();
   const Fault fault = body.size() > reply->faultAt || reply->fault == Fault::kCloseWithoutReply ||
                               reply->fault == Fault::kNoReply
@@ -291,7 +328,7 @@ bool HttpTestServer::Answer(Socket fd, const Request& request) {
                           : Fault::kNone;
   switch (fault) {
     case Fault::kNone:
-      return Send(fd, head) && Send(fd, body);
+      return Send(fd, head) && Send(fd, body) && reply->lengthSent;
     case Fault::kCloseWithoutReply:
       return false;
     case Fault::kNoReply:
@@ -315,7 +352,7 @@ bool HttpTestServer::Answer(Socket fd, const Request& request) {
       for (std::size_t at = reply->faultAt; at < body.size(); at += piece) {
         if (WaitForStopFor(reply->trickleEvery) || !Send(fd, body.substr(at, piece))) return false;
       }
-      return true;
+      return reply->lengthSent;
     }
   }
   return false;
@@ -367,5 +404,9 @@ bool HttpTestServer::WaitForStopFor(std::chrono::milliseconds duration) {
 RefusingPort::RefusingPort() : fd_(BindLoopback(port_)) {}
 
 RefusingPort::~RefusingPort() { CloseSocket(fd_); }
+
+// With a backlog of 0 the queue holds one connection; two more fill it, and
+// the handshake of every later one is dropped.
+
 
 }  // namespace tarn::test

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,8 +41,10 @@ struct Reply {
   std::size_t faultAt = 0;
   std::chrono::milliseconds trickleEvery{0};
   std::size_t trickleBytes = 1;
-  std::string etag;    // sent as ETag when set, and compared with If-Range (ignored without)
-  bool ranges = true;  // a 200 answers "Range: bytes=N-" with 206 and the rest
+  std::string etag;        // sent as ETag when set, and compared with If-Range (ignored without)
+  bool ranges = true;      // a 200 answers "Range: bytes=N-" with 206 and the rest
+  bool lengthSent = true;  // false: no Content-Length, the body ends as the connection closes
+  std::chrono::milliseconds delay{0};  // held this long before anything is sent
 
   static Reply Ok(std::string body);
   static Reply Status(int status, std::string body);
@@ -55,6 +58,12 @@ struct Request {
   std::map<std::string, std::string> headers;  // names in lower case
   int connection = 0;                          // 1 for the first connection accepted, and so on
   std::chrono::steady_clock::time_point at;    // when it was read
+};
+
+// How a server that limits its clients turns away a request over the limit.
+enum class Busy {
+  kStatus503,  // "503 Service Unavailable", the connection kept
+  kDrop,       // the connection closed without a reply
 };
 
 // An HTTP/1.1 server on 127.0.0.1 with a port of its own, on threads of its
@@ -78,6 +87,13 @@ class HttpTestServer {
   // One reply per request in turn; the last one answers every later request.
   void SetSequence(const std::string& target, std::vector<Reply> replies);
 
+  // From now on, a request that arrives while limit others are being
+  // answered is turned away as how says.
+  void LimitRequestsInFlight(std::size_t limit, Busy how);
+  int TurnedAway() const { return turnedAway_; }
+  // The most requests ever answered at once.
+  std::size_t MostInFlight() const;
+
   int RequestCount(std::string_view target) const;
   std::vector<Request> Requests() const;
   int ConnectionCount() const;
@@ -87,6 +103,8 @@ class HttpTestServer {
   void AcceptLoop();
   void Serve(Socket fd, int connection);
   bool Answer(Socket fd, const Request& request);
+  std::optional<Busy> Enter();
+  void Leave();
   bool Send(Socket fd, std::string_view data);
   std::shared_ptr<const Reply> Lookup(const std::string& target);
   bool Stopping() const;
@@ -103,6 +121,11 @@ class HttpTestServer {
   std::filesystem::path root_;
   std::map<std::string, std::deque<std::shared_ptr<const Reply>>> replies_;
   std::atomic<std::uint64_t> bytesSent_{0};
+  std::optional<std::size_t> limit_;
+  Busy busy_ = Busy::kStatus503;
+  std::size_t inFlight_ = 0;
+  std::size_t mostInFlight_ = 0;
+  std::atomic<int> turnedAway_{0};
   std::vector<Request> requests_;
   std::vector<Socket> openFds_;
   std::vector<std::thread> connections_;
@@ -122,5 +145,23 @@ class RefusingPort {
   Socket fd_ = kNoSocket;
   std::uint16_t port_ = 0;
 };
+
+// A port on 127.0.0.1 that listens but never accepts, its queue kept full:
+// a connection to it is neither made nor refused until the client gives up.
+#ifndef _WIN32
+class HangingPort {
+ public:
+  HangingPort();
+  ~HangingPort();
+  HangingPort(const HangingPort&) = delete;
+  HangingPort& operator=(const HangingPort&) = delete;
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  Socket fd_ = kNoSocket;
+  std::vector<int> queued_;
+  std::uint16_t port_ = 0;
+};
+#endif
 
 }  // namespace tarn::test

@@ -64,7 +64,8 @@ std::string NginxProgram() {
 
 }  // namespace
 
-NginxServer::NginxServer(const std::filesystem::path& root) {
+NginxServer::NginxServer(const std::filesystem::path& root, NginxExtras extras)
+    : extras_(std::move(extras)) {
   for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
     if (TryStart(root)) return;
   }
@@ -82,6 +83,12 @@ std::string NginxServer::Url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
+std::string NginxServer::AccessLog() const {
+  std::error_code error;
+  if (!std::filesystem::exists(prefix_ / "access.log", error)) return {};
+  return ReadFile(prefix_ / "access.log");
+}
+
 void NginxServer::WriteConfig(const std::filesystem::path& root) const {
   const std::string prefix = prefix_.Path().string();
   std::string config =
@@ -96,7 +103,6 @@ void NginxServer::WriteConfig(const std::filesystem::path& root) const {
       "/error.log warn;\n"
       "events { worker_connections 256; }\n"
       "http {\n"
-      "  access_log off;\n"
       "  sendfile on;\n"
       "  tcp_nopush on;\n"
       "  keepalive_requests 1000000;\n"
@@ -104,8 +110,16 @@ void NginxServer::WriteConfig(const std::filesystem::path& root) const {
   for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
     config += std::string("  ") + temp + "_temp_path " + prefix + "/" + temp + ";\n";
   }
-  config += "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " +
-            std::filesystem::absolute(root).string() + ";\n  }\n}\n";
+  if (extras_.accessLog) {
+    config += "  log_format status '$status $request_uri';\n  access_log " + prefix +
+              "/access.log status;\n";
+  } else {
+    config += "  access_log off;\n";
+  }
+  config += extras_.http;
+  config += "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + " " + extras_.listen +
+            ";\n    root " + std::filesystem::absolute(root).string() + ";\n" + extras_.server +
+            "  }\n}\n";
   WriteFile(prefix_ / "nginx.conf", config);
 }
 

@@ -141,7 +141,7 @@ TEST_F(SignedPublishTest, TheSignatureVerifiesAndTheListCarriesEveryFilesSha256)
                                         list.size(), PublicKey().data()),
             0);
   EXPECT_TRUE(VerifyListSignature(PublicKey(), (server / "files.lst").string(),
-                                  (server / "files.lst.sig").string())
+                                  ReadFile(server / "files.lst.sig"))
                   .Valid());
 
   TListFile reader((server / "files.lst").string());
@@ -179,7 +179,7 @@ TEST_F(SignedPublishTest, EveryPublishRaisesTheSerial) {
   ASSERT_EQ(PublishSigned(root / "fresh").status, 0);
   EXPECT_GT(SerialOf(root / "fresh"), first - 10);
   EXPECT_TRUE(VerifyListSignature(PublicKey(), (server / "files.lst").string(),
-                                  (server / "files.lst.sig").string())
+                                  ReadFile(server / "files.lst.sig"))
                   .Valid());
 }
 

@@ -2,7 +2,7 @@
 
 // What the download tests share: a worker that is never started (the test
 // thread is its window), the in-process server, a target folder, the log in a
-// state folder of its own, and retries whose waits are short.
+// state folder of its own, and retries that wait on a manual clock.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +16,7 @@
 #include "support/RunLog.h"
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/HttpTestServer.h"
+#include "tests/common/ManualClock.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
@@ -37,6 +38,7 @@ class DownloadFixture : public ::testing::Test {
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     TDownloadRetry retry = savedRetry_;
     retry.firstDelay = std::chrono::milliseconds(10);
+    retry.clock = clock;
     SetDownloadRetry(retry);
   }
   ~DownloadFixture() override {
@@ -55,9 +57,10 @@ class DownloadFixture : public ::testing::Test {
     SetInternetTimeouts(timeouts);
   }
 
-  DownloadOutcome Fetch(const std::string& url, const std::string& name, bool report = true) {
+  DownloadOutcome Fetch(const std::string& url, const std::string& name, bool report = true,
+                        const FetchTerms& terms = {}) {
     DownloadOutcome outcome;
-    RunOnWorker([&] { outcome = worker.DownloadToFile(url, Local(name), report); });
+    RunOnWorker([&] { outcome = worker.DownloadToFile(url, Local(name), report, terms); });
     return outcome;
   }
   bool Download(const std::string& url, const std::string& name, bool report = true) {
@@ -71,6 +74,7 @@ class DownloadFixture : public ::testing::Test {
   }
 
  public:
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   TempDir state;
   THandover handover;
   BlockingChannel channel{handover};

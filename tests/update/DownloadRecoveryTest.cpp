@@ -178,11 +178,8 @@ TEST_F(DownloadRecovery, BusyServerIsAskedAgainAfterItsRetryAfter) {
   window.events.clear();
   ASSERT_TRUE(Download(server.Url("/f"), "f"));
   EXPECT_EQ(test::ReadFile(dir / "f"), body);
-  const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  const auto gap = requests[1].at - requests[0].at;
-  EXPECT_GE(gap, 950ms);
-  EXPECT_LT(gap, 3s);
+  EXPECT_EQ(server.RequestCount("/f"), 2);
+  EXPECT_THAT(clock->Sleeps(), ElementsAre(1000ms));
   EXPECT_THAT(window.Filtered({"status"}),
               ElementsAre("status Downloading|data\\maps\\a.dat (retrying in 1 s)",
                           "status Downloading|data\\maps\\a.dat"));
@@ -200,6 +197,25 @@ TEST_F(DownloadRecovery, LongWaitsCountDownAndStopAtTheCap) {
   ASSERT_TRUE(Download(server.Url("/f"), "f"));
   EXPECT_THAT(window.Filtered({"status"}),
               ElementsAre("status | (retrying in 2 s)", "status | (retrying in 1 s)", "status |"));
+  EXPECT_THAT(clock->Sleeps(), ElementsAre(1000ms, 1000ms));
+}
+
+// Retry-After: 3600 on two mirrors: the file waits two minutes in all, not
+// a minute per try at each of them.
+TEST_F(DownloadRecovery, WaitingForOneFileEndsAfterTwoMinutesAcrossMirrors) {
+  Reply busy = Reply::Status(503, "busy");
+  busy.headers = {{"Retry-After", "3600"}};
+  server.Set("/a/f", busy);
+  server.Set("/b/f", busy);
+  const DownloadOutcome outcome =
+      FetchFromMirrors({server.Url("/a/"), server.Url("/b/")}, 0, "f", Local("f"), {});
+  EXPECT_EQ(outcome.Result, Kind::Failed);
+  EXPECT_EQ(outcome.Reason, "HTTP 503");
+  EXPECT_EQ(clock->Slept(), 120s);
+  EXPECT_EQ(server.RequestCount("/a/f"), 3) << "each wait at most a minute";
+  EXPECT_EQ(server.RequestCount("/b/f"), 1) << "the next mirror is asked once, without waiting";
+  EXPECT_THAT(Log(), HasSubstr("this file waited 120 s in all"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "f"));
 }
 
 // Servers that hold a try without ending it: each try ends at the stall
@@ -216,9 +232,7 @@ class StallTest : public DownloadRecovery, public ::testing::WithParamInterface<
 TEST_P(StallTest, FailsAfterItsTries) {
   ShortenStallLimits(400ms, 1s);
   server.Set("/f", GetParam().reply);
-  const auto started = std::chrono::steady_clock::now();
   const DownloadOutcome outcome = Fetch(server.Url("/f"), "f");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
   EXPECT_EQ(outcome.Result, Kind::Failed);
   EXPECT_THAT(outcome.Reason, HasSubstr(GetParam().reason));
   EXPECT_EQ(server.RequestCount("/f"), 5);

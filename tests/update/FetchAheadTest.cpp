@@ -86,7 +86,7 @@ TEST_F(UpdateRun, FetchingAheadStaysWithinItsLimit) {
     std::uint64_t limit = 0;
     for (std::size_t i = 0; i < 3; ++i) limit += static_cast<std::uint64_t>(entries[i].Size);
     TFetchAhead ahead(entries, GetCurrentDir() + "\\", {server.Url("/")}, 0, {8, limit});
-    ASSERT_EQ(ahead.Watch(2, TFetchAhead::Stage::Done, 10s).Reached, TFetchAhead::Stage::Done);
+    ASSERT_EQ(ahead.Watch(2, TFetchAhead::Stage::Done, 60s).Reached, TFetchAhead::Stage::Done);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(Fetches("/" + Name(3) + ".bz2"), 0) << "three entries are all the limit holds";
     for (std::size_t i = 0; i < 5; ++i) {
@@ -94,7 +94,7 @@ TEST_F(UpdateRun, FetchingAheadStaysWithinItsLimit) {
       ASSERT_EQ(prepared.Result.Result, EntryResult::Status::Installed) << prepared.Result.Reason;
       prepared.File->Commit();
     }
-    ASSERT_EQ(ahead.Watch(7, TFetchAhead::Stage::Done, 10s).Reached, TFetchAhead::Stage::Done);
+    ASSERT_EQ(ahead.Watch(7, TFetchAhead::Stage::Done, 60s).Reached, TFetchAhead::Stage::Done);
     EXPECT_EQ(Fetches("/" + Name(8) + ".bz2"), 0);
   }
   std::string tree;

@@ -77,17 +77,15 @@ struct ListSignatureTest : ::testing::Test {
   const std::string list = "[settings]\r\nRev|3\r\nSerial|9\r\n[/settings]\r\n";
 
   std::string ListPath() const { return dir.SystemPath() + "files.lst"; }
-  std::string SignaturePath() const { return dir.SystemPath() + "files.lst.sig"; }
 
-  SignatureVerdict Verify(const ListPublicKey& key) const {
-    return VerifyListSignature(key, ListPath(), SignaturePath());
+  SignatureVerdict Verify(const ListPublicKey& key, const std::string& signature) const {
+    return VerifyListSignature(key, ListPath(), signature);
   }
 };
 
 TEST_F(ListSignatureTest, AcceptsTheListAsSigned) {
   test::WriteFile(dir / "files.lst", list);
-  test::WriteFile(dir / "files.lst.sig", publisher.Sign(list));
-  const auto verdict = Verify(publisher.publicKey);
+  const auto verdict = Verify(publisher.publicKey, publisher.Sign(list));
   EXPECT_TRUE(verdict.Valid()) << verdict.reason;
   EXPECT_EQ(verdict.reason, "");
 }
@@ -99,10 +97,9 @@ TEST_F(ListSignatureTest, RefusesEveryOtherListAndSignature) {
   const struct {
     const char* label;
     std::string served;  // the list's bytes
-    std::optional<std::string> signature;
+    std::string signature;
     SignatureCheck check;
   } cases[] = {
-      {"no signature", list, std::nullopt, SignatureCheck::kMissing},
       {"empty signature", list, "", SignatureCheck::kMalformed},
       {"one byte short", list, publisher.Sign(list).substr(1), SignatureCheck::kMalformed},
       {"one byte over", list, publisher.Sign(list) + "x", SignatureCheck::kMalformed},
@@ -116,9 +113,7 @@ TEST_F(ListSignatureTest, RefusesEveryOtherListAndSignature) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     test::WriteFile(dir / "files.lst", c.served);
-    std::filesystem::remove(dir / "files.lst.sig");
-    if (c.signature) test::WriteFile(dir / "files.lst.sig", *c.signature);
-    const auto verdict = Verify(publisher.publicKey);
+    const auto verdict = Verify(publisher.publicKey, c.signature);
     EXPECT_FALSE(verdict.Valid());
     EXPECT_EQ(verdict.check, c.check);
     EXPECT_THAT(verdict.reason, StartsWith("patch list signature invalid: "));
@@ -126,8 +121,7 @@ TEST_F(ListSignatureTest, RefusesEveryOtherListAndSignature) {
 }
 
 TEST_F(ListSignatureTest, AListThatCannotBeReadIsAnError) {
-  test::WriteFile(dir / "files.lst.sig", publisher.Sign(list));
-  EXPECT_THROW(Verify(publisher.publicKey), EInOutError);
+  EXPECT_THROW(Verify(publisher.publicKey, publisher.Sign(list)), EInOutError);
 }
 
 }  // namespace

@@ -118,6 +118,23 @@ const Refusal kRefusals[] = {
        run.patch.Publish();
      },
      "patch list signature invalid"},
+    {"signatureAnnouncedAsAGibibyte",
+     [](SignedRun& run) {
+       run.ServeSigned(7);
+       test::Reply huge = test::Reply::Ok(std::string(64, 's'));
+       huge.headers = {{"Content-Length", "1073741824"}};
+       huge.lengthSent = false;
+       run.server.Set("/files.lst.sig", std::move(huge));
+     },
+     "patch list signature invalid"},
+    {"signatureWithoutEnd",
+     [](SignedRun& run) {
+       run.ServeSigned(7);
+       test::Reply endless = test::Reply::Ok(test::RandomBytes(64 * 1024 * 1024));
+       endless.lengthSent = false;
+       run.server.Set("/files.lst.sig", std::move(endless));
+     },
+     "patch list signature invalid"},
     {"olderThanOneAccepted",
      [](SignedRun& run) {
        run.ServeSigned(9);
@@ -143,10 +160,23 @@ TEST_P(SignedRunRefusal, FailsBeforeAnyGameFileIsFetched) {
   EXPECT_EQ(Game("keep.dat"), kOld);
   EXPECT_EQ(test::ListTree(game), "keep.dat\n");
   EXPECT_EQ(LastLogLine(), "result: failed: " + reason);
+  EXPECT_LT(server.BytesSent(), 16u * 1024 * 1024)
+      << "a signature is read no further than 64 bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignedRunRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// A signed list's sizes are exact: one byte more is not what was signed.
+TEST_F(SignedRun, AFileOneByteLongerThanSignedIsRefused) {
+  ServeSigned(7);
+  WriteFile(served / "keep.dat.bz2", test::ReadFile(served / "keep.dat.bz2") + "x");
+  RunUpdate();
+  EXPECT_THAT(LastSteps(3),
+              ElementsAreArray(FailedEnding("download larger than listed: keep.dat")));
+  EXPECT_EQ(Game("keep.dat"), kOld);
+  EXPECT_EQ(test::ListTree(game), "keep.dat\n");
+}
 
 // MD5 over the same channel proves nothing: the strong digest decides.
 TEST_F(SignedRun, AFileWhoseMd5MatchesButSha256DoesNotIsRefused) {

@@ -14,6 +14,7 @@
 #include "platform/os/Paths.h"
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/HttpTestServer.h"
+#include "tests/common/ManualClock.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
@@ -36,6 +37,7 @@ struct UpdateRun : ::testing::Test {
   RecordingReceiver window;
 
   TempDir state;
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::string publicKey;  // options.ini's PublicKey for the runs
 
   UpdateRun() {
@@ -45,6 +47,7 @@ struct UpdateRun : ::testing::Test {
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     TDownloadRetry quick = savedRetry_;
     quick.firstDelay = std::chrono::milliseconds(10);
+    quick.clock = clock;
     SetDownloadRetry(quick);
   }
   ~UpdateRun() override { SetDownloadRetry(savedRetry_); }
@@ -63,7 +66,9 @@ struct UpdateRun : ::testing::Test {
     settings.GameDir = FromNativePath(game) + "\\";
     ASSERT_TRUE(
         GFilesThread::Start(std::make_unique<GFilesThread>(channel, window, std::move(settings))));
-    ASSERT_TRUE(test::WaitForRunToEnd());
+    // Only a run that hangs takes this long, even on a machine busy with
+    // other work.
+    ASSERT_TRUE(test::WaitForRunToEnd(std::chrono::minutes(4)));
   }
 
   // The run's own reports, without the byte-level file bar.

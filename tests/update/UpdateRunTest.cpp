@@ -161,8 +161,10 @@ TEST_F(UpdateRun, FileBarFollowsEachDownload) {
   // Download of the entry: its maximum, then the byte counts on the way, then 0.
   const auto max = std::find(fileBar.begin(), fileBar.end(), "file-max " + size);
   ASSERT_NE(max, fileBar.end());
+  // An unpacking done before the worker looked goes straight to the reset.
   std::vector<int> positions;
-  for (auto step = max + 1; step != fileBar.end() && step->starts_with("file-pos "); ++step) {
+  for (auto step = max + 1;
+       step != fileBar.end() && step->starts_with("file-pos ") && *step != "file-pos 0"; ++step) {
     positions.push_back(std::stoi(step->substr(9)));
   }
   EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));

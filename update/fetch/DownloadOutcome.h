@@ -9,8 +9,10 @@ namespace tarn {
 struct DownloadOutcome {
   enum class Kind {
     Saved,
-    Failed,     // transient failures that ran out of tries, broken bodies, stalls
+    Failed,     // transient failures that ran out of tries or waiting, broken bodies, stalls
     Permanent,  // not worth another try at this address: 4xx, refused redirect, bad address
+    Oversized,  // the body is larger than its bound: not what the list describes
+    Stopped,    // called off through the caller's stop token
   };
   Kind Result = Kind::Failed;
   std::string Reason;  // plain words for the log: "HTTP 404", libcurl's error text, ...

@@ -52,4 +52,10 @@ std::chrono::milliseconds RetryDelay(const TDownloadRetry& retry, int failures,
       static_cast<std::int64_t>(static_cast<double>(base) * spread(random)));
 }
 
+std::chrono::milliseconds TWaitBudget::Take(std::chrono::milliseconds delay) {
+  const auto granted = std::clamp(delay, std::chrono::milliseconds(0), left_);
+  left_ -= granted;
+  return granted;
+}
+
 }  // namespace tarn

@@ -3,18 +3,24 @@
 // When a download tries again, and after how long.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <random>
+
+#include "update/fetch/WaitClock.h"
 
 namespace tarn {
 
 // Tries in a row that gained nothing before a file is given up; the wait
 // before the second of them, doubling for each further one; the longest wait
-// a server's Retry-After is granted. Tests shorten the waits.
+// a server's Retry-After is granted; all the waiting one file may cost, over
+// its tries at every mirror. Tests give a clock that does not wait.
 struct TDownloadRetry {
   int triesWithoutProgress = 5;
   std::chrono::milliseconds firstDelay{500};
   std::chrono::milliseconds maxRetryAfter{60'000};
+  std::chrono::milliseconds maxWaitPerFile{120'000};
+  std::shared_ptr<TWaitClock> clock = SystemWaitClock();
 };
 
 void SetDownloadRetry(const TDownloadRetry& retry);
@@ -34,5 +40,17 @@ StatusVerdict JudgeStatus(int status);
 std::chrono::milliseconds RetryDelay(const TDownloadRetry& retry, int failures,
                                      std::optional<std::chrono::seconds> retryAfter,
                                      std::mt19937& random);
+
+// What is left of one file's waiting, shared by its tries at every mirror.
+class TWaitBudget {
+ public:
+  explicit TWaitBudget(std::chrono::milliseconds total) : left_(total) {}
+  // As much of delay as may still be waited, taken from what is left.
+  std::chrono::milliseconds Take(std::chrono::milliseconds delay);
+  bool Spent() const { return left_.count() <= 0; }
+
+ private:
+  std::chrono::milliseconds left_;
+};
 
 }  // namespace tarn

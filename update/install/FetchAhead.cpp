@@ -1,6 +1,7 @@
 #include "update/install/FetchAhead.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
@@ -12,30 +13,47 @@
 namespace tarn {
 namespace {
 
-// Thrown from a progress report to abandon the entry once the pass stops.
+using namespace std::chrono_literals;
+
+// Thrown to call an entry off: the pass ends, or an earlier entry needs its
+// room.
 struct Abandoned {};
 
-std::uint64_t HeldSize(const PatchEntry& entry) {
-  return std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0)),
-                                 1);
+std::uint64_t ListedSize(const PatchEntry& entry) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0));
 }
 
 }  // namespace
+
+// What an entry's download and unpacking ask before they write.
+class TFetchAhead::EntryRoom final : public TWriteRoom {
+ public:
+  EntryRoom(TFetchAhead& ahead, std::size_t index) : ahead_(ahead), index_(index) {}
+  void Claim(std::uint64_t bytes) override { ahead_.Claim(index_, bytes); }
+
+ private:
+  TFetchAhead& ahead_;
+  std::size_t index_;
+};
 
 // A place among the unpackers, held for one entry's unpacking; the earliest
 // entry waiting gets the next free one.
 class TFetchAhead::UnpackTurn {
  public:
-  UnpackTurn(TFetchAhead& ahead, std::size_t index) : ahead_(ahead) {
+  UnpackTurn(TFetchAhead& ahead, std::size_t index, const std::stop_token& stop) : ahead_(ahead) {
     {
       std::unique_lock guard(ahead_.lock_);
       ahead_.awaitingUnpack_.insert(index);
       ahead_.room_.wait(guard, [&] {
-        return ahead_.stopping_ || (ahead_.unpacking_ < ahead_.limits_.Unpackers &&
-                                    *ahead_.awaitingUnpack_.begin() == index);
+        return stop.stop_requested() || (ahead_.unpacking_ < ahead_.limits_.Unpackers &&
+                                         *ahead_.awaitingUnpack_.begin() == index);
       });
       ahead_.awaitingUnpack_.erase(index);
-      if (ahead_.stopping_) throw Abandoned{};
+      if (stop.stop_requested()) {
+        guard.unlock();
+        ahead_.room_.notify_all();
+        throw Abandoned{};
+      }
       ++ahead_.unpacking_;
     }
     // The next one waiting may take a place still free.
@@ -61,11 +79,26 @@ struct TFetchAhead::Job {
   std::atomic<std::uint64_t> Size{0};
   std::atomic<std::int64_t> RetryIn{0};
   std::atomic<bool> Arrived{false};
-  std::int64_t Counted = 0;  // of received_, by this job's fetcher
-  // Written by the fetcher before Reached becomes Done.
+  std::int64_t Counted = 0;  // of received_
+  // Under lock_: written by the fetcher before Reached becomes Done.
   EntryResult Result;
   std::unique_ptr<TReplacementFile> File;
+  std::stop_source Stop;   // calls the entry off, wherever it waits
+  bool CalledOff = false;  // to start again, not to end
 };
+
+TFetchAhead::Turn& TFetchAhead::Turn::operator=(Turn&& other) noexcept {
+  if (this != &other) {
+    if (ahead_ != nullptr) ahead_->Placed(index_);
+    ahead_ = std::exchange(other.ahead_, nullptr);
+    index_ = other.index_;
+  }
+  return *this;
+}
+
+TFetchAhead::Turn::~Turn() {
+  if (ahead_ != nullptr) ahead_->Placed(index_);
+}
 
 TFetchAhead::TFetchAhead(const std::vector<PatchEntry>& entries, std::string baseDir,
                          std::vector<std::string> mirrors, std::size_t firstMirror, Limits limits)
@@ -73,8 +106,10 @@ TFetchAhead::TFetchAhead(const std::vector<PatchEntry>& entries, std::string bas
       baseDir_(std::move(baseDir)),
       mirrors_(std::move(mirrors)),
       firstMirror_(firstMirror),
-      limits_(limits),
-      jobs_(std::make_unique<Job[]>(entries.size())) {
+      limits_(std::move(limits)),
+      jobs_(std::make_unique<Job[]>(entries.size())),
+      gates_(std::max<std::size_t>(limits_.Connections, 1)),
+      book_(entries.size(), limits_.Disk, limits_.RoomStep) {
   const std::size_t threads =
       std::min(std::max<std::size_t>(limits_.Connections, 1), entries.size());
   for (std::size_t i = 0; i < threads; ++i) fetchers_.emplace_back([this] { Fetcher(); });
@@ -84,9 +119,19 @@ TFetchAhead::~TFetchAhead() {
   {
     const std::lock_guard guard(lock_);
     stopping_ = true;
+    for (std::size_t i = 0; i < entries_.size(); ++i) jobs_[i].Stop.request_stop();
   }
   room_.notify_all();
+  changed_.notify_all();
   fetchers_.clear();  // joins
+}
+
+// An entry called off comes again in its turn; the others start in queue
+// order while they fit the limit. Nothing else to start: none.
+std::size_t TFetchAhead::NextToStart() {
+  if (!again_.empty() && *again_.begin() == front_) return *again_.begin();
+  if (next_ < entries_.size() && MayStart(next_)) return next_;
+  return entries_.size();
 }
 
 void TFetchAhead::Fetcher() {
@@ -94,23 +139,37 @@ void TFetchAhead::Fetcher() {
     std::size_t index = 0;
     {
       std::unique_lock guard(lock_);
-      room_.wait(guard,
-                 [this] { return stopping_ || next_ >= entries_.size() || MayStart(next_); });
-      if (stopping_ || next_ >= entries_.size()) return;
-      index = next_++;
-      held_ += HeldSize(entries_[index]);
-      heldPaths_.insert(entries_[index].Path);
+      room_.wait(guard, [this] {
+        return stopping_ || NextToStart() < entries_.size() ||
+               (next_ >= entries_.size() && again_.empty());
+      });
+      index = NextToStart();
+      if (stopping_ || index >= entries_.size()) return;
+      if (index == next_) {
+        ++next_;
+        heldPaths_.insert(entries_[index].Path);
+      } else {
+        again_.erase(index);
+        jobs_[index].Stop = std::stop_source();
+        jobs_[index].CalledOff = false;
+        jobs_[index].Arrived = false;
+      }
+      book_.Begin(index, ExtractFilePath(baseDir_ + entries_[index].Path),
+                  ListedSize(entries_[index]));
     }
     Prepare(index);
   }
 }
 
 // Nothing held ahead always lets the next entry start, however large: the
-// worker waits for it. Two entries for one file never overlap.
+// worker waits for it. Two entries for one file never overlap, and while
+// entries wait to come again for want of room, none starts beside them.
 bool TFetchAhead::MayStart(std::size_t index) const {
   const PatchEntry& entry = entries_[index];
-  if (held_ == 0) return true;
-  return held_ + HeldSize(entry) <= limits_.HeldAhead && !heldPaths_.contains(entry.Path);
+  if (book_.HeldAhead() == 0) return true;
+  return again_.empty() &&
+         book_.HeldAhead() + std::max<std::uint64_t>(ListedSize(entry), 1) <= limits_.HeldAhead &&
+         !heldPaths_.contains(entry.Path);
 }
 
 void TFetchAhead::Prepare(std::size_t index) {
@@ -121,69 +180,106 @@ void TFetchAhead::Prepare(std::size_t index) {
     PrepareOrThrow(index, job);
     return;
   } catch (const Abandoned&) {
-    Finish(job, {EntryResult::Status::Failed, "not installed: the pass ended"});
+    DeleteFile(target + ".bz2");
+    std::unique_lock guard(lock_);
+    if (job.CalledOff && !stopping_) {
+      StartAgainLocked(index);
+      guard.unlock();
+      room_.notify_all();
+      changed_.notify_all();
+      return;
+    }
+    guard.unlock();
+    Finish(index, {EntryResult::Status::Failed, "not installed: the pass ended"});
   } catch (const EInOutError& error) {
     LogLine("not installed: " + entry.Path + ": " + error.Message());
-    Finish(job, {error.DiskFull() ? EntryResult::Status::DiskFull : EntryResult::Status::Failed,
-                 (error.DiskFull() ? "disk full: " : "cannot write ") + entry.Path});
+    DeleteFile(target + ".bz2");
+    Finish(index, {error.DiskFull() ? EntryResult::Status::DiskFull : EntryResult::Status::Failed,
+                   (error.DiskFull() ? "disk full: " : "cannot write ") + entry.Path});
   } catch (const Exception& error) {
     // Damaged or wrong data: the old file stays and the next run tries again.
     LogLine("not installed: " + entry.Path + ": " + error.Message());
-    Finish(job, {EntryResult::Status::Failed, "damaged download: " + entry.Path});
+    DeleteFile(target + ".bz2");
+    Finish(index, {EntryResult::Status::Failed, "damaged download: " + entry.Path});
   } catch (const std::exception& error) {
     LogLine("not installed: " + entry.Path + ": " + error.what());
-    Finish(job, {EntryResult::Status::Failed, "cannot install " + entry.Path});
+    DeleteFile(target + ".bz2");
+    Finish(index, {EntryResult::Status::Failed, "cannot install " + entry.Path});
   }
-  DeleteFile(target + ".bz2");
+}
+
+// The entry's part of the bar: the bytes it received, up to its listed size.
+void TFetchAhead::Count(Job& job, std::uint64_t bytes) {
+  const auto counted = static_cast<std::int64_t>(bytes);
+  received_ += counted - job.Counted;
+  job.Counted = counted;
 }
 
 void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   const PatchEntry& entry = entries_[index];
   const std::string target = baseDir_ + entry.Path;
-  const auto count = [this, &job, &entry](std::uint64_t bytes) {
-    const auto upTo = std::min<std::int64_t>(static_cast<std::int64_t>(bytes), entry.Size);
-    received_ += upTo - job.Counted;
-    job.Counted = upTo;
-  };
+  std::stop_token stop;
+  {
+    const std::lock_guard guard(lock_);
+    stop = job.Stop.get_token();
+  }
+  const auto listed = ListedSize(entry);
   Advance(job, Stage::Fetching);
   const std::string directory = ExtractFilePath(target);
   if (!DirectoryExists(directory)) ForceDirectories(directory);
 
+  EntryRoom room(*this, index);
   FetchObserver observer;
-  observer.Received = [this, &job, &count](std::uint64_t received) {
-    if (stopping_) throw Abandoned{};
+  observer.Received = [this, &job, listed](std::uint64_t received) {
     job.Position = received;
-    count(received);
+    Count(job, std::min(received, listed));
   };
-  observer.Waiting = [this, &job](std::chrono::seconds left) {
-    if (stopping_) throw Abandoned{};
-    job.RetryIn = left.count();
-  };
+  observer.Waiting = [&job](std::chrono::seconds left) { job.RetryIn = left.count(); };
+  FetchTerms terms;
+  terms.Bound = BodyBound{listed, !entry.Sha256.empty()};
+  terms.Stop = stop;
+  terms.Gates = &gates_;
+  terms.Order = index;
+  terms.Room = &room;
   const auto fetched = FetchFromMirrors(mirrors_, firstMirror_, EncodeUrlPath(entry.Path) + ".bz2",
-                                        target + ".bz2", observer);
+                                        target + ".bz2", observer, terms);
+  if (fetched.Result == DownloadOutcome::Kind::Stopped) throw Abandoned{};
   if (!fetched) {
     LogLine("download failed: " + entry.Path + ": " + fetched.Reason);
-    // A server that stopped answering is not asked for the rest.
-    Finish(job,
-           {fetched.Result == DownloadOutcome::Kind::Permanent ? EntryResult::Status::Failed
-                                                               : EntryResult::Status::ServerLost,
-            "download failed: " + entry.Path});
-    return;
+    switch (fetched.Result) {
+      case DownloadOutcome::Kind::Oversized:
+        return Finish(
+            index, {EntryResult::Status::Oversized, "download larger than listed: " + entry.Path});
+      case DownloadOutcome::Kind::Permanent:
+        return Finish(index, {EntryResult::Status::Failed, "download failed: " + entry.Path});
+      default:
+        // A server that stopped answering is not asked for the rest.
+        return Finish(index, {EntryResult::Status::ServerLost, "download failed: " + entry.Path});
+    }
   }
-  count(static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0)));
+  Count(job, listed);
 
   job.Size = job.Position.load();  // the body received: the compressed file
   job.Arrived = true;
-  const UnpackTurn turn(*this, index);
+  const UnpackTurn turn(*this, index, stop);
   job.Position = 0;
   Advance(job, Stage::Unpacking);
-  job.File = UnpackChecked(target + ".bz2", target, ContentCheck{entry.Digest, entry.Sha256, 0},
-                           [this, &job](std::uint64_t consumed, std::uint64_t size) {
-                             if (stopping_) throw Abandoned{};
-                             job.Position = consumed;
-                             job.Size = size;
-                           });
-  Finish(job, {EntryResult::Status::Installed, {}});
+  const std::uint64_t download = job.Size;
+  auto file = UnpackChecked(
+      target + ".bz2", target, ContentCheck{entry.Digest, entry.Sha256, 0},
+      [&job, &stop](std::uint64_t consumed, std::uint64_t size) {
+        if (stop.stop_requested()) throw Abandoned{};
+        job.Position = consumed;
+        job.Size = size;
+      },
+      &room);
+  {
+    // The download is gone with the unpacking.
+    const std::lock_guard guard(lock_);
+    book_.Consumed(index, download);
+  }
+  room_.notify_all();
+  Finish(index, {EntryResult::Status::Installed, {}}, std::move(file));
 }
 
 // Under the lock, so that a watcher about to wait cannot miss the change.
@@ -195,14 +291,29 @@ void TFetchAhead::Advance(Job& job, Stage stage) {
   changed_.notify_all();
 }
 
-void TFetchAhead::Finish(Job& job, EntryResult result) {
+void TFetchAhead::Finish(std::size_t index, EntryResult result,
+                         std::unique_ptr<TReplacementFile> file) {
+  Job& job = jobs_[index];
   {
     const std::lock_guard guard(lock_);
-    job.Result = std::move(result);
-    if (job.Result.Result != EntryResult::Status::Installed) job.File.reset();
-    job.Reached = Stage::Done;
+    const bool installed = result.Result == EntryResult::Status::Installed;
+    if (installed && job.CalledOff && !stopping_) {
+      // Called off as it finished: it gives its room all the same.
+      file.reset();
+      StartAgainLocked(index);
+    } else if (installed) {
+      job.Result = std::move(result);
+      job.File = std::move(file);
+      job.Reached = Stage::Done;
+    } else {
+      job.Result = std::move(result);
+      // Its files are gone: it holds nothing ahead any more.
+      book_.Drop(index);
+      job.Reached = Stage::Done;
+    }
   }
   changed_.notify_all();
+  room_.notify_all();
 }
 
 TFetchAhead::Progress TFetchAhead::Watch(std::size_t index, Stage stage,
@@ -236,12 +347,85 @@ TFetchAhead::Prepared TFetchAhead::Take(std::size_t index) {
   {
     std::unique_lock guard(lock_);
     changed_.wait(guard, [&] { return job.Reached == Stage::Done; });
-    prepared = {std::move(job.Result), std::move(job.File)};
-    held_ -= HeldSize(entries_[index]);
+    prepared.Placing = Turn(this, index);
+    prepared.Result = std::move(job.Result);
+    prepared.File = std::move(job.File);
     heldPaths_.erase(heldPaths_.find(entries_[index].Path));
   }
   room_.notify_all();
   return prepared;
+}
+
+// The worker is done with entry index: its file is in place (the old one
+// freed) or given up.
+void TFetchAhead::Placed(std::size_t index) {
+  {
+    const std::lock_guard guard(lock_);
+    book_.Drop(index);
+    front_ = std::max(front_, index + 1);
+  }
+  room_.notify_all();
+}
+
+// Called by an entry's writers before they write. An entry after the
+// earliest that finds no room waits for the files before it to go in place
+// holding nothing, not even its thread: it gives way and comes again in its
+// turn. Waiting where it stands could hold the very connection or unpacking
+// place the earliest waits for.
+void TFetchAhead::Claim(std::size_t index, std::uint64_t bytes) {
+  std::unique_lock guard(lock_);
+  Job& job = jobs_[index];
+  for (;;) {
+    if (job.Stop.stop_requested()) throw Abandoned{};
+    if (book_.TryClaim(index, bytes)) return;
+    if (index != front_) {
+      LogLine("no room yet for " + entries_[index].Path + ": it comes again in its turn");
+      job.CalledOff = true;
+      throw Abandoned{};
+    }
+    MakeRoomFor(index, guard);
+  }
+}
+
+// The earliest entry does not fit beside the others: the latest of them on
+// its disk gives way, or, with none left, the disk is full for it alone.
+void TFetchAhead::MakeRoomFor(std::size_t index, std::unique_lock<std::mutex>& guard) {
+  const auto victim = book_.LatestHolderAfter(index);
+  if (!victim) throw EInOutError(DiskFullError(), "Not enough free space left on the disk");
+  LogLine("no room yet for " + entries_[index].Path + ": " + entries_[*victim].Path +
+          " gives way and comes again in its turn");
+  CallOffLocked(*victim);
+  room_.wait(guard, [&] { return jobs_[index].Stop.stop_requested() || !book_.Active(*victim); });
+}
+
+void TFetchAhead::CallOffLocked(std::size_t index) {
+  Job& job = jobs_[index];
+  if (job.Reached != Stage::Done) {
+    // Its fetcher leaves whatever it waits for and starts it again later.
+    job.CalledOff = true;
+    job.Stop.request_stop();
+    room_.notify_all();
+    return;
+  }
+  if (job.Result.Result == EntryResult::Status::Installed) {
+    job.File.reset();  // the unpacked file waiting for its turn
+    StartAgainLocked(index);
+  } else {
+    book_.Drop(index);
+  }
+}
+
+void TFetchAhead::StartAgainLocked(std::size_t index) {
+  Job& job = jobs_[index];
+  received_ -= job.Counted;
+  job.Counted = 0;
+  job.Position = 0;
+  job.Size = 0;
+  job.RetryIn = 0;
+  job.Result = {};
+  job.Reached = Stage::Queued;
+  book_.Drop(index);
+  again_.insert(index);
 }
 
 }  // namespace tarn

@@ -8,11 +8,16 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "support/WriteRoom.h"
+#include "update/fetch/ServerGate.h"
 #include "update/install/EntryResult.h"
+#include "update/install/FetchAheadRoom.h"
 #include "update/install/ReplacementFile.h"
 #include "update/list/PatchList.h"
 
@@ -24,14 +29,31 @@ namespace tarn {
 // queue order and puts each in place itself. Entries are started in queue
 // order, and only while what is held ahead of the worker stays within a
 // limit (one entry alone may exceed it): large files take fewer connections.
+// The fetchers share one connection limit per server, which a busy server
+// lowers.
+//
+// The disk: every byte an entry writes (its download, then its unpacked
+// file) is claimed first. When the disk would fall below the space kept
+// free, an entry waits for the entries before it to go in place (each rename
+// frees an old file): it drops what it wrote and starts again in its turn.
+// The earliest entry instead calls off the entries after it, latest first,
+// and fails as disk full only when it does not fit alone: preparing ahead
+// never fails a file that one file at a time would have installed.
 class TFetchAhead {
  public:
   struct Limits {
     std::size_t Connections = 8;
-    std::uint64_t HeldAhead = 64 * 1024 * 1024;  // the listed sizes of entries not yet taken
+    // What the entries not yet taken hold on disk, each counted at least at
+    // its listed size.
+    std::uint64_t HeldAhead = 64 * 1024 * 1024;
     // Unpacking at once: one per core, the earliest entry first. More would
     // only crowd the caches, each unpacking working through megabytes.
     std::size_t Unpackers = std::max(std::thread::hardware_concurrency(), 1U);
+    // The disk of a folder; tests give a small one of their own.
+    TFetchAheadRoom::DiskQuery Disk = [](const std::string& folder) {
+      return QueryDiskSpace(folder);
+    };
+    std::uint64_t RoomStep = kRoomStep;
   };
   enum class Stage { Queued, Fetching, Unpacking, Done };
   // One entry as far as it got; Position and Size are bytes of the body
@@ -48,19 +70,40 @@ class TFetchAhead {
     std::size_t Index = 0;
     std::uint64_t Position = 0;
   };
+  // Until it is dropped, a taken entry still counts as ahead of the others
+  // on the disk: drop it once its file is in place, before taking the next.
+  class Turn {
+   public:
+    Turn() = default;
+    Turn(TFetchAhead* ahead, std::size_t index) : ahead_(ahead), index_(index) {}
+    Turn(Turn&& other) noexcept
+        : ahead_(std::exchange(other.ahead_, nullptr)), index_(other.index_) {}
+    Turn& operator=(Turn&& other) noexcept;
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn();
+
+   private:
+    TFetchAhead* ahead_ = nullptr;
+    std::size_t index_ = 0;
+  };
   // A finished entry: Installed means verified and waiting in File.
   struct Prepared {
+    Turn Placing;  // declared first: released after File
     EntryResult Result;
     std::unique_ptr<TReplacementFile> File;
   };
 
   // baseDir ends in the separator; mirrors as the run's, tried from first.
+  // An entry with a strong digest comes from a signed list: its listed size
+  // is exact, and its download may not exceed it at all.
   TFetchAhead(const std::vector<PatchEntry>& entries, std::string baseDir,
               std::vector<std::string> mirrors, std::size_t firstMirror, Limits limits);
   TFetchAhead(const std::vector<PatchEntry>& entries, std::string baseDir,
               std::vector<std::string> mirrors, std::size_t firstMirror)
       : TFetchAhead(entries, std::move(baseDir), std::move(mirrors), firstMirror, Limits{}) {}
-  // Stops every thread; whatever was not taken leaves nothing behind.
+  // Stops every thread at once, whatever it waits for; whatever was not
+  // taken leaves nothing behind.
   ~TFetchAhead();
   TFetchAhead(const TFetchAhead&) = delete;
   TFetchAhead& operator=(const TFetchAhead&) = delete;
@@ -77,13 +120,22 @@ class TFetchAhead {
 
  private:
   struct Job;
+  class UnpackTurn;
+  class EntryRoom;
   void Fetcher();
   bool MayStart(std::size_t index) const;
+  std::size_t NextToStart();
   void Prepare(std::size_t index);
   void PrepareOrThrow(std::size_t index, Job& job);
   void Advance(Job& job, Stage stage);
-  class UnpackTurn;
-  void Finish(Job& job, EntryResult result);
+  void Finish(std::size_t index, EntryResult result, std::unique_ptr<TReplacementFile> file = {});
+  void Count(Job& job, std::uint64_t bytes);
+  // The disk; the Locked ones with lock_ held.
+  void Claim(std::size_t index, std::uint64_t bytes);
+  void MakeRoomFor(std::size_t index, std::unique_lock<std::mutex>& guard);
+  void CallOffLocked(std::size_t index);
+  void StartAgainLocked(std::size_t index);
+  void Placed(std::size_t index);
 
   const std::vector<PatchEntry>& entries_;
   const std::string baseDir_;
@@ -92,13 +144,16 @@ class TFetchAhead {
   const Limits limits_;
   std::unique_ptr<Job[]> jobs_;
   std::atomic<std::int64_t> received_{0};
-  std::atomic<bool> stopping_{false};
+  TServerGates gates_;
 
   mutable std::mutex lock_;
   std::condition_variable changed_;  // a job moved on
-  std::condition_variable room_;     // an entry was taken, or stopping
-  std::size_t next_ = 0;             // the next entry to start
-  std::uint64_t held_ = 0;           // started and not yet taken
+  std::condition_variable room_;     // an entry was taken or placed, room changed, or stopping
+  bool stopping_ = false;
+  std::size_t next_ = 0;         // the next entry to start
+  std::size_t front_ = 0;        // the earliest entry not yet in place
+  std::set<std::size_t> again_;  // entries called off, to start again in their turn
+  TFetchAheadRoom book_;
   std::multiset<std::string> heldPaths_;
   std::set<std::size_t> awaitingUnpack_;
   std::size_t unpacking_ = 0;

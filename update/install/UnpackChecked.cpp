@@ -22,11 +22,11 @@ constexpr std::size_t kCopyBufferSize = 256 * 1024;
 
 // Copies and digests in one pass, so the check costs no second read; the
 // digest runs beside the unpacking, which keeps one core busy by itself.
-TBackgroundDigests::Hex CopyAll(TStream& from, TStream& to, std::uint64_t maxSize,
-                                bool withSha256) {
+TBackgroundDigests::Hex CopyAll(TStream& from, TStream& to, std::uint64_t maxSize, bool withSha256,
+                                TWriteRoom* room) {
   std::vector<char> buffer(kCopyBufferSize);
   TBackgroundDigests digest(withSha256);
-  TOutputGuard guard(to, maxSize);
+  TOutputGuard guard(to, maxSize, room);
   for (;;) {
     const std::size_t got = from.Read(buffer.data(), buffer.size());
     if (got == 0) return digest.Finish();
@@ -38,10 +38,11 @@ TBackgroundDigests::Hex CopyAll(TStream& from, TStream& to, std::uint64_t maxSiz
 
 TBackgroundDigests::Hex DecompressWithLibrary(TStream& source, TStream& destination,
                                               std::uint64_t maxSize, bool withSha256,
-                                              const std::function<void()>& onStep) {
+                                              const std::function<void()>& onStep,
+                                              TWriteRoom* room) {
   TBZDecompressionStream decompressor(source);
   if (onStep) decompressor.OnProgress = [&onStep](TStream*) { onStep(); };
-  auto digests = CopyAll(decompressor, destination, maxSize, withSha256);
+  auto digests = CopyAll(decompressor, destination, maxSize, withSha256, room);
   // A source that ends before the end marker is a broken download, not a
   // short file.
   if (!decompressor.EndOfStreamReached()) {
@@ -54,19 +55,19 @@ TBackgroundDigests::Hex DecompressWithLibrary(TStream& source, TStream& destinat
 
 TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
                                           std::uint64_t maxSize, bool withSha256,
-                                          const std::function<void()>& onStep) {
+                                          const std::function<void()>& onStep, TWriteRoom* room) {
   const std::int64_t sourceStart = source.Position();
   const std::int64_t destinationStart = destination.Position();
   try {
     TBZip2Decoder decoder(source, onStep);
-    return CopyAll(decoder, destination, maxSize, withSha256);
+    return CopyAll(decoder, destination, maxSize, withSha256, room);
   } catch (const EBZip2Declined&) {
     // Damaged or unusual data: libbz2 reads it again from the start, and
     // either unpacks it or names the fault as it always has.
   }
   source.SetPosition(sourceStart);
   destination.SetPosition(destinationStart);
-  return DecompressWithLibrary(source, destination, maxSize, withSha256, onStep);
+  return DecompressWithLibrary(source, destination, maxSize, withSha256, onStep, room);
 }
 
 void VerifyDigests(const std::string& destPath, const ContentCheck& expected,
@@ -81,7 +82,8 @@ void VerifyDigests(const std::string& destPath, const ContentCheck& expected,
 
 std::unique_ptr<TReplacementFile> UnpackChecked(
     const std::string& sourcePath, const std::string& destPath, const ContentCheck& expected,
-    const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress) {
+    const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress,
+    TWriteRoom* room) {
   TConsumedSource source(sourcePath);
   auto destination = std::make_unique<TReplacementFile>(destPath);
   TStream& compressed = source.Stream();
@@ -93,7 +95,7 @@ std::unique_ptr<TReplacementFile> UnpackChecked(
     onStep = [&] { progress(static_cast<std::uint64_t>(compressed.Position()), size); };
   }
   const auto digests = DecompressChecked(compressed, destination->Stream(), expected.MaxSize,
-                                         !expected.Sha256.empty(), onStep);
+                                         !expected.Sha256.empty(), onStep, room);
   VerifyDigests(destPath, expected, digests);
   return destination;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/os/Stream.h"
 #include "support/BackgroundDigests.h"
+#include "support/WriteRoom.h"
 #include "update/install/ContentCheck.h"
 #include "update/install/ReplacementFile.h"
 
@@ -16,10 +17,12 @@ namespace tarn {
 // a second thread; onStep runs after every decompression step. Raises
 // EContentTooLarge past maxSize bytes (0: no limit), EInOutError(ENOSPC)
 // before the destination's disk is full, and EBZCompressionError for data
-// that is damaged or ends early.
+// that is damaged or ends early. room, when given, is asked before each
+// piece is written instead of the destination's disk alone.
 TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
                                           std::uint64_t maxSize, bool withSha256,
-                                          const std::function<void()>& onStep);
+                                          const std::function<void()>& onStep,
+                                          TWriteRoom* room = nullptr);
 
 // Raises EContentMismatch naming destPath unless the digests are the
 // expected ones (an empty expectation passes).
@@ -33,6 +36,7 @@ void VerifyDigests(const std::string& destPath, const ContentCheck& expected,
 // the source is open, then after every decompression step.
 std::unique_ptr<TReplacementFile> UnpackChecked(
     const std::string& sourcePath, const std::string& destPath, const ContentCheck& expected,
-    const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress);
+    const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress,
+    TWriteRoom* room = nullptr);
 
 }  // namespace tarn

@@ -55,22 +55,17 @@ PublicKeyValue ParsePublicKey(std::string_view text) {
 }
 
 SignatureVerdict VerifyListSignature(const ListPublicKey& key, std::string_view listPath,
-                                     std::string_view signaturePath) {
+                                     std::string_view signature) {
   StartSodium();
-  int error = 0;
-  const auto signature = ReadWholeFile(signaturePath, error);
-  if (!signature) {
-    return Refused(IsNotFoundError(error) ? SignatureCheck::kMissing : SignatureCheck::kMalformed,
-                   "cannot read the signature: " + SysErrorMessage(error));
-  }
-  if (signature->size() != ListSignature().size()) {
+  if (signature.size() != ListSignature().size()) {
     return Refused(SignatureCheck::kMalformed,
-                   "the signature has " + std::to_string(signature->size()) + " bytes, not " +
+                   "the signature has " + std::to_string(signature.size()) + " bytes, not " +
                        std::to_string(ListSignature().size()));
   }
+  int error = 0;
   const auto list = ReadWholeFile(listPath, error);
   if (!list) throw EFOpenError(listPath, error);
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
                                   reinterpret_cast<const unsigned char*>(list->data()),
                                   list->size(), key.data()) != 0) {
     return Refused(SignatureCheck::kWrong, "the list was not signed with the configured key");

@@ -30,7 +30,6 @@ PublicKeyValue ParsePublicKey(std::string_view text);
 
 enum class SignatureCheck {
   kValid,
-  kMissing,    // no signature file
   kMalformed,  // not exactly one signature
   kWrong,      // not made over this list with this key
 };
@@ -42,10 +41,10 @@ struct SignatureVerdict {
   bool Valid() const { return check == SignatureCheck::kValid; }
 };
 
-// Checks the signature in the file signaturePath against the bytes of the
-// file listPath (both in the system's form, "\" between levels). A list that
-// cannot be read raises EInOutError.
+// Checks signature (the bytes as served) against the bytes of the file
+// listPath (in the system's form, "\" between levels). A list that cannot be
+// read raises EInOutError.
 SignatureVerdict VerifyListSignature(const ListPublicKey& key, std::string_view listPath,
-                                     std::string_view signaturePath);
+                                     std::string_view signature);
 
 }  // namespace tarn

@@ -63,7 +63,8 @@ PassResult TDownloadPass::Run(const PatchSource& source) {
       const EntryResult result = InstallInTurn(ahead, i);
       if (result.Result == EntryResult::Status::Installed) {
         ++pass.Installed;
-      } else if (result.Result == EntryResult::Status::DiskFull) {
+      } else if (result.Result == EntryResult::Status::DiskFull ||
+                 result.Result == EntryResult::Status::Oversized) {
         pass.StopReason = result.Reason;
         break;
       } else {

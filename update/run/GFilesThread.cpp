@@ -127,17 +127,18 @@ FetchObserver GFilesThread::ShowingObserver(bool reportProgress) {
 }
 
 DownloadOutcome GFilesThread::DownloadToFile(const std::string& url, const std::string& localPath,
-                                             bool reportProgress) {
-  DownloadOutcome result = FetchFile(url, localPath, ShowingObserver(reportProgress));
+                                             bool reportProgress, const FetchTerms& terms) {
+  DownloadOutcome result = FetchFile(url, localPath, ShowingObserver(reportProgress), terms);
   SetFilePosition(0);
   return result;
 }
 
 DownloadOutcome GFilesThread::DownloadFromMirrors(const std::vector<std::string>& mirrors,
                                                   std::size_t first, const std::string& relative,
-                                                  const std::string& localPath) {
+                                                  const std::string& localPath,
+                                                  const FetchTerms& terms) {
   DownloadOutcome result =
-      FetchFromMirrors(mirrors, first, relative, localPath, ShowingObserver(true));
+      FetchFromMirrors(mirrors, first, relative, localPath, ShowingObserver(true), terms);
   SetFilePosition(0);
   return result;
 }

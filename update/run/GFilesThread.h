@@ -53,10 +53,11 @@ class GFilesThread : public TThread {
   // an answer outside 2xx or when the tries ran out; localPath then holds
   // nothing of the body. Local file failures raise EInOutError.
   DownloadOutcome DownloadToFile(const std::string& url, const std::string& localPath,
-                                 bool reportProgress);
+                                 bool reportProgress, const FetchTerms& terms = {});
   // The same for relative, from mirrors[first], then from the others in turn.
   DownloadOutcome DownloadFromMirrors(const std::vector<std::string>& mirrors, std::size_t first,
-                                      const std::string& relative, const std::string& localPath);
+                                      const std::string& relative, const std::string& localPath,
+                                      const FetchTerms& terms = {});
 
   // Unpacks the bzip2 file sourcePath into destPath, the compressed bytes
   // consumed on the file bar, and deletes sourcePath once it was opened;

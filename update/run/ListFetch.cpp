@@ -2,6 +2,8 @@
 
 #include "platform/os/Paths.h"
 #include "support/RunLog.h"
+#include "update/fetch/DownloadRetry.h"
+#include "update/fetch/FetchFile.h"
 #include "update/run/RunOutcome.h"
 #include "update/run/SignedList.h"
 
@@ -21,22 +23,33 @@ ServedList FetchPatchList(GFilesThread& reports, const std::string& gameDir,
   // Whatever a killed run left of the list goes first: it is never read.
   DeleteFile(listPath);
   DeleteFile(signaturePath);
+  // The first address that answers with the list serves this run, within
+  // one file's waiting. The compressed list is no larger than what it may
+  // unpack to.
+  TWaitBudget waits(GetDownloadRetry().maxWaitPerFile);
+  FetchTerms terms;
+  terms.Bound = BodyBound{kMaxListSize, false};
+  terms.Waits = &waits;
   DownloadOutcome fetched;
   bool anyAnswered = false;
+  bool oversized = false;
   std::size_t mirror = 0;
   for (; mirror < mirrors.size(); ++mirror) {
-    fetched = reports.DownloadToFile(mirrors[mirror] + kListName + ".bz2", listPath + ".bz2", true);
+    fetched = reports.DownloadToFile(mirrors[mirror] + kListName + ".bz2", listPath + ".bz2", true,
+                                     terms);
     if (fetched) break;
     LogLine("patch list not fetched from " + WithoutCredentials(mirrors[mirror]) + ": " +
             fetched.Reason);
     DeleteFile(listPath + ".bz2");
     anyAnswered |= fetched.Result == DownloadOutcome::Kind::Permanent;
+    oversized |= fetched.Result == DownloadOutcome::Kind::Oversized;
   }
   if (!fetched) {
+    if (oversized) throw ERunFailed("patch list damaged");
     throw ERunFailed(anyAnswered ? "patch list not found on the server"
                                  : "patch server unreachable");
   }
-  if (key) FetchSignature(reports, mirrors[mirror], signaturePath);
+  const std::string signature = key ? FetchSignature(mirrors[mirror]) : std::string();
   reports.SetStatus("", "");
   try {
     reports.ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, {}, kMaxListSize});
@@ -44,7 +57,7 @@ ServedList FetchPatchList(GFilesThread& reports, const std::string& gameDir,
     LogLine(std::string("patch list not unpacked: ") + error.what());
     throw ERunFailed("patch list damaged");
   }
-  if (key) CheckSignature(*key, listPath, signaturePath);
+  if (key) CheckSignature(*key, listPath, signature);
   return {listPath, mirror};
 }
 

@@ -5,6 +5,7 @@
 #include "platform/os/Paths.h"
 #include "support/RunLog.h"
 #include "support/StateDirectory.h"
+#include "update/fetch/FetchFile.h"
 #include "update/list/PatchList.h"
 #include "update/list/SerialStore.h"
 #include "update/run/RunOutcome.h"
@@ -85,20 +86,22 @@ std::optional<ListPublicKey> PinnedKey(const std::string& publicKey) {
   return parsed.key;
 }
 
-void FetchSignature(GFilesThread& reports, const std::string& mirror,
-                    const std::string& signaturePath) {
-  const auto fetched =
-      reports.DownloadToFile(mirror + std::string(kListSignatureName), signaturePath, true);
-  if (fetched) return;
-  LogLine("patch list signature not fetched: " + fetched.Reason);
-  DeleteFile(signaturePath);
-  throw ERunFailed(fetched.Result == DownloadOutcome::Kind::Permanent ? kInvalid
-                                                                      : "patch server unreachable");
+std::string FetchSignature(const std::string& mirror) {
+  // Never more than a signature's bytes, and never stored.
+  FetchTerms terms;
+  terms.Bound = BodyBound{ListSignature().size(), true};
+  auto fetched = FetchBytes(mirror + std::string(kListSignatureName), FetchObserver{}, terms);
+  if (fetched.Outcome) return std::move(fetched.Bytes);
+  LogLine("patch list signature not fetched: " + fetched.Outcome.Reason);
+  const auto kind = fetched.Outcome.Result;
+  const bool answered =
+      kind == DownloadOutcome::Kind::Permanent || kind == DownloadOutcome::Kind::Oversized;
+  throw ERunFailed(answered ? kInvalid : "patch server unreachable");
 }
 
 void CheckSignature(const ListPublicKey& key, const std::string& listPath,
-                    const std::string& signaturePath) {
-  const auto verdict = VerifyListSignature(key, listPath, signaturePath);
+                    const std::string& signature) {
+  const auto verdict = VerifyListSignature(key, listPath, signature);
   if (verdict.Valid()) return;
   LogLine(verdict.reason);
   throw ERunFailed(kInvalid);

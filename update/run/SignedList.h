@@ -5,7 +5,6 @@
 
 #include "update/list/ListSignature.h"
 #include "update/list/SignedListContent.h"
-#include "update/run/GFilesThread.h"
 #include "update/run/RunSettings.h"
 
 namespace tarn {
@@ -16,14 +15,14 @@ namespace tarn {
 // options.ini's PublicKey as a key; nothing when it is not set.
 std::optional<ListPublicKey> PinnedKey(const std::string& publicKey);
 
-// Fetches files.lst.sig from mirror, the address that served the list: the
-// two belong together.
-void FetchSignature(GFilesThread& reports, const std::string& mirror,
-                    const std::string& signaturePath);
+// Fetches files.lst.sig from mirror, the address that served the list (the
+// two belong together), into memory.
+std::string FetchSignature(const std::string& mirror);
 
-// Before the list is read at all: nothing unsigned is parsed.
+// Before the list is read at all: nothing unsigned is parsed. signature: the
+// bytes as served.
 void CheckSignature(const ListPublicKey& key, const std::string& listPath,
-                    const std::string& signaturePath);
+                    const std::string& signature);
 
 // Once the signature matched: the list must be newer than any accepted
 // before for these settings, and every entry whole with its strong digest

@@ -108,8 +108,9 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
     return kFailed;
   }
   // The size is read only now: a launcher that matches never needs it.
+  std::int32_t size = 0;
   try {
-    ReadEntrySize(self);
+    size = ReadEntrySize(self);
   } catch (const EDamagedEntry& error) {
     LogLine(std::string(kRefused) + ": " + error.Message());
     return kRefused;
@@ -125,6 +126,9 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
   if (!fetched) {
     LogLine(std::string(kFailed) + ": " + fetched.Reason);
     DeleteFile(local + ".bz2");
+    if (fetched.Result == DownloadOutcome::Kind::Oversized) {
+      return "download larger than listed: " + self.Path;
+    }
     return kFailed;
   }
   const auto sha256 = strong.find(self.Path);

@@ -154,10 +154,10 @@ TEST_F(WindowsPlatform, WholeFilesAreReadAndReplacedWhole) {
 
 TEST_F(WindowsPlatform, FreeSpaceOfTheVolumeThatHoldsAFile) {
   TFileStream file(In("f"), TFileMode::fmCreate);
-  const auto disk = DiskSpaceOf(file);
+  const auto disk = QueryDiskSpace(file);
   ASSERT_TRUE(disk.has_value());
-  EXPECT_GT(disk->size, 0u);
-  EXPECT_LE(disk->available, disk->size);
+  EXPECT_GT(disk->Size, 0u);
+  EXPECT_LE(disk->Available, disk->Size);
 }
 
 TEST_F(WindowsPlatform, ProfileAndStateLiveInTheUsersApplicationData) {
