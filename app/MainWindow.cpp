@@ -221,6 +221,7 @@ bool TFMain::StartUpdateRun(bool forceFullCheck) {
   worker->ForceFullCheck = forceFullCheck;
   worker->StartedByUpdateScript = StartedByUpdateScript;
   worker->PublicKey = Settings().PublicKey;
+  worker->Channel = Settings().Channel;
   return GFilesThread::Start(std::move(worker));
 }
 

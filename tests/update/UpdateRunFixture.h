@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ struct UpdateRun : ::testing::Test {
   RecordingReceiver window;
 
   TempDir state;
-  std::string publicKey;  // options.ini's PublicKey for the runs
+  std::optional<std::string> publicKey;  // options.ini's PublicKey for the runs; nothing: none
+  std::string listChannel = "main";      // options.ini's Channel
+  // The time signed lists are judged by; nothing: the real clock.
+  std::optional<std::chrono::system_clock::time_point> listTime;
 
   UpdateRun() {
     std::filesystem::create_directories(game);
@@ -56,6 +60,8 @@ struct UpdateRun : ::testing::Test {
     worker->ForceFullCheck = forced;
     worker->StartedByUpdateScript = startedByScript;
     worker->PublicKey = publicKey;
+    worker->Channel = listChannel;
+    if (listTime) worker->ListClock = [time = *listTime] { return time; };
     ASSERT_TRUE(GFilesThread::Start(std::move(worker)));
     ASSERT_TRUE(test::WaitForRunToEnd());
   }

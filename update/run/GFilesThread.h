@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "update/install/FetchAhead.h"
 #include "update/list/ListSignature.h"
 #include "update/list/PatchList.h"
+#include "update/list/SignedListContent.h"
 #include "update/run/PositionMailbox.h"
 #include "update/run/ProgressReceiver.h"
 #include "update/run/RunOutcome.h"
@@ -53,8 +56,15 @@ class GFilesThread : public TThread {
   std::string BaseUrl;               // one address, or several separated by spaces (mirrors)
   std::vector<std::string> Mirrors;  // BaseUrl's addresses, each ending in "/"
   std::size_t ListMirror = 0;        // the one that served the list
-  // options.ini's PublicKey: when set, only a list signed with it is used.
-  std::string PublicKey;
+  // options.ini's PublicKey: when present, only a list signed with it is
+  // used, and a value that is no key fails the run.
+  std::optional<std::string> PublicKey;
+  // options.ini's Channel: with a PublicKey, only a list of this channel is used.
+  std::string Channel = std::string(kDefaultChannel);
+  // What a signed list's expiry is judged by.
+  std::function<std::chrono::system_clock::time_point()> ListClock = [] {
+    return std::chrono::system_clock::now();
+  };
   std::optional<PatchEntry> SelfEntry;
   std::string BaseDir;
   TStream* ExtractSource = nullptr;
@@ -109,8 +119,9 @@ class GFilesThread : public TThread {
   // Before the list is read at all: nothing unsigned is parsed.
   void CheckSignature(const ListPublicKey& key, const std::string& listPath,
                       const std::string& signaturePath);
-  // Serial and strong digests of a list whose signature was checked.
-  void AcceptSignedList(const std::string& listPath, PatchList& list);
+  // Channel, expiry, Serial and strong digests of a list whose signature
+  // was checked with key.
+  void AcceptSignedList(const ListPublicKey& key, const std::string& listPath, PatchList& list);
   void CheckSection(const std::vector<PatchEntry>& entries);
   // Why the launcher could not be updated, or nothing.
   std::optional<std::string> UpdateSelf();

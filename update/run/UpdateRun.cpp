@@ -139,7 +139,7 @@ PatchList GFilesThread::FetchList() {
   }
   if (key) CheckSignature(*key, listPath, signaturePath);
   PatchList list = ReadPatchList(listPath);
-  if (key) AcceptSignedList(listPath, list);
+  if (key) AcceptSignedList(*key, listPath, list);
   LogLine("patch list Rev " + std::to_string(list.Rev));
   return list;
 }
