@@ -12,7 +12,8 @@ namespace tarn {
 // a run. Safe to call from any thread.
 void LogLine(std::string_view text);
 
-// $XDG_STATE_HOME/TarnUpdater, else ~/.local/state/TarnUpdater.
+// $XDG_STATE_HOME/TarnUpdater, else ~/.local/state/TarnUpdater; on Windows
+// %LOCALAPPDATA%\TarnUpdater.
 std::filesystem::path StateFolder();
 std::filesystem::path LogFilePath();
 

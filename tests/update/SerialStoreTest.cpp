@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "support/Sha256File.h"
 #include "tests/common/TempDir.h"
 #include "update/list/SerialStore.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::UnorderedElementsAre;
 
 ListSource Source(std::uint8_t keyByte, std::string channel) {
@@ -63,7 +63,8 @@ TEST_F(SerialStoreTest, RecordsAreNamedByDigestAndReplacedWhole) {
   store.Accept(kMain, 6);
   const auto names = Names(folder);
   ASSERT_EQ(names.size(), 1u) << "no temporary file is left behind";
-  EXPECT_THAT(names[0], MatchesRegex("accepted-[0-9a-f]{64}"));
+  // (GoogleTest's regular expressions on Windows know no classes.)
+  EXPECT_TRUE(names[0].starts_with("accepted-") && IsSha256Hex(names[0].substr(9))) << names[0];
   EXPECT_EQ(store.RecordPath(kMain), folder / names[0]);
   EXPECT_EQ(store.Highest(kMain), 6u);
   EXPECT_NE(store.RecordPath(Source(1, "mai")), store.RecordPath(kMain));
@@ -99,15 +100,16 @@ TEST_F(SerialStoreTest, RemovesTheRecordsKeptPerAddressAndNothingElse) {
   test::WriteFile(folder / ("serial-" + std::string(64, '0')), "3\n");
   for (const std::string& kept : std::vector<std::string>{
            "serial-" + digest + ".bak", "serial-" + digest.substr(1),
-           "serial-" + std::string(64, 'C'), "launcher.log", "Serial-" + digest}) {
+           "serial-" + std::string(64, 'E'), "launcher.log", "Serial-" + std::string(64, 'd')}) {
     test::WriteFile(folder / kept, "x");
   }
   store.Accept(kMain, 4);
   EXPECT_TRUE(store.RemoveAddressRecords().empty());
-  EXPECT_THAT(Names(folder), UnorderedElementsAre(
-                                 "serial-" + digest + ".bak", "serial-" + digest.substr(1),
-                                 "serial-" + std::string(64, 'C'), "launcher.log",
-                                 "Serial-" + digest, store.RecordPath(kMain).filename().string()));
+  EXPECT_THAT(Names(folder),
+              UnorderedElementsAre("serial-" + digest + ".bak", "serial-" + digest.substr(1),
+                                   "serial-" + std::string(64, 'E'), "launcher.log",
+                                   "Serial-" + std::string(64, 'd'),
+                                   store.RecordPath(kMain).filename().string()));
   EXPECT_EQ(store.Highest(kMain), 4u);
 }
 
