@@ -1,5 +1,7 @@
 #include "app/LauncherSettings.h"
 
+#include <utility>
+
 #include "platform/os/Paths.h"
 #include "platform/os/Profile.h"
 
@@ -27,7 +29,8 @@ bool LoadSettings() {
   settings.FacebookUrl = read("FacebookUrl");
   settings.TrayIconName = read("TrayIconName");
   settings.StartFile = read("StartFile", kDefaultStartFile);
-  settings.PublicKey = read("PublicKey");
+  settings.PublicKey = ini.ReadOptionalString("main", "PublicKey");
+  if (auto channel = read("Channel"); !channel.empty()) settings.Channel = std::move(channel);
   return true;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "update/list/SignedListContent.h"
 
 namespace tarn {
 
@@ -20,8 +23,11 @@ struct TLauncherSettings {
   std::string FacebookUrl;
   std::string TrayIconName;
   std::string StartFile = kDefaultStartFile;
-  // The key patch lists must be signed with; empty: lists are not verified.
-  std::string PublicKey;
+  // The key patch lists must be signed with; absent: lists are not
+  // verified. Present but empty is kept as such: the run refuses it.
+  std::optional<std::string> PublicKey;
+  // The channel a signed list must belong to; absent or empty: the default.
+  std::string Channel = std::string(kDefaultChannel);
 };
 
 // Creates LauncherSettings from options.ini in the current directory; false

@@ -230,6 +230,7 @@ bool TFMain::StartUpdateRun(bool forceFullCheck) {
   RunSettings run;
   run.PatchUrl = settings.PatchUrl;
   run.PublicKey = settings.PublicKey;
+  run.Channel = settings.Channel;
   run.ForceFullCheck = forceFullCheck;
   run.StartedByUpdateScript = StartedByUpdateScript;
   run.GameDir = settings.BaseDir;

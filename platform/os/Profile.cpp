@@ -81,8 +81,8 @@ std::string ProfileDefaultDirectory() {
   return FromNativePath(UserConfigurationFolder() / kApplicationFolder);
 }
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, std::string_view fileName) {
+std::optional<std::string> FindProfileString(std::string_view section, std::string_view key,
+                                             std::string_view fileName) {
   bool found = false;
   const auto lines = ReadLines(ResolveFileName(fileName), found);
   bool inSection = false;
@@ -102,7 +102,13 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
       return std::string(v.substr(0, kProfileValueLimit));
     }
   }
-  return std::string(defaultValue.substr(0, kProfileValueLimit));
+  return std::nullopt;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::string_view fileName) {
+  return FindProfileString(section, key, fileName)
+      .value_or(std::string(defaultValue.substr(0, kProfileValueLimit)));
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
@@ -169,6 +175,11 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
   return GetPrivateProfileString(section, key, defaultValue, fileName_);
+}
+
+std::optional<std::string> TIniFile::ReadOptionalString(std::string_view section,
+                                                        std::string_view key) const {
+  return FindProfileString(section, key, fileName_);
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

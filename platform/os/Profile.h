@@ -5,6 +5,7 @@
 // wins, a missing section or key gives the default, a key present with an empty
 // value gives "", and a value comes back with at most 2047 characters.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ inline constexpr std::size_t kProfileValueLimit = 2047;
 // ~/.config (%APPDATA% on Windows), in a folder named after the application.
 std::string ProfileDefaultDirectory();
 
+// The value as GetPrivateProfileString gives it, or nothing when the key is
+// absent: a key present with an empty value gives "".
+std::optional<std::string> FindProfileString(std::string_view section, std::string_view key,
+                                             std::string_view fileName);
+
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue, std::string_view fileName);
 
@@ -35,6 +41,9 @@ class TIniFile {
   explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
+  // Nothing when the key is absent, where ReadString gives its default.
+  std::optional<std::string> ReadOptionalString(std::string_view section,
+                                                std::string_view key) const;
   // Raises EIniFileException "Unable to write to <file name>".
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   const std::string& FileName() const { return fileName_; }

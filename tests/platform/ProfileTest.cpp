@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Profile.h"
@@ -28,6 +29,10 @@ TEST_P(ProfileRead, ValueAsThePlatformGivesIt) {
   test::WriteFile(dir / "o.ini", c.ini);
   EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "DEF", dir.SystemPath() + "o.ini"),
             c.expected);
+  // The same lookup that tells an absent key (the default) from an empty one.
+  const auto found = TIniFile(dir.SystemPath() + "o.ini").ReadOptionalString(c.section, c.key);
+  EXPECT_EQ(found.value_or("DEF"), c.expected);
+  EXPECT_EQ(found.has_value(), std::string_view(c.expected) != "DEF");
 }
 
 INSTANTIATE_TEST_SUITE_P(

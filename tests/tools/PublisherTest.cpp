@@ -18,6 +18,7 @@
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WorkerHarness.h"
+#include "tests/update/UpdateRunFixture.h"
 #include "update/list/ListFile.h"
 #include "update/run/GFilesThread.h"
 
@@ -207,7 +208,83 @@ TEST_F(PublisherTest, RepublishingCompressesOnlyWhatChangedAndRemovesWhatIsGone)
   const auto repair = Publish({"--rev", "2"}, server);
   ASSERT_EQ(repair.status, 0) << repair.output;
   EXPECT_THAT(repair.output, HasSubstr("unchanged 8; compressed 1 file "));
+  EXPECT_THAT(repair.output, HasSubstr("rebuilt missing copy: lib/render.dll.bz2\n"));
   EXPECT_TRUE(fs::exists(server / "lib/render.dll.bz2"));
+}
+
+// The state an earlier publisher wrote has no digest of each copy: every
+// copy is made again once (the same bytes), then kept as before.
+TEST_F(PublisherTest, AStateWithoutCopyDigestsIsTakenUpWithOneFullPublish) {
+  MakeGame();
+  ASSERT_EQ(Publish({"--rev", "1"}, server).status, 0);
+  const auto copiesOf = [this] {
+    auto contents = Contents(server);
+    contents.erase(".tarn-publish-state");
+    return contents;
+  };
+  const std::map<std::string, std::string> copies = copiesOf();
+  std::string older = "tarn-publish-state 2\n";
+  const std::string state = ReadFile(server / ".tarn-publish-state");
+  for (std::size_t at = state.find('\n') + 1; at < state.size();) {
+    const std::size_t end = state.find('\n', at) + 1;
+    std::string line = state.substr(at, end - at);
+    at = end;
+    if (!line.starts_with("serial|")) {
+      const std::size_t third = line.find('|', line.find('|', line.find('|') + 1) + 1);
+      line.erase(third, line.find('|', third + 1) - third);
+    }
+    older += line;
+  }
+  WriteFile(server / ".tarn-publish-state", older);
+
+  const auto full = Publish({"--rev", "1"}, server);
+  ASSERT_EQ(full.status, 0) << full.output;
+  EXPECT_THAT(full.output, HasSubstr("removed 0, unchanged 8; compressed 8 files"));
+  EXPECT_THAT(full.output, ::testing::Not(HasSubstr("rebuilt")));
+  EXPECT_EQ(copiesOf(), copies);
+  EXPECT_THAT(ReadFile(server / ".tarn-publish-state"),
+              ::testing::StartsWith("tarn-publish-state 3\n"));
+  const auto again = Publish({"--rev", "1"}, server);
+  EXPECT_THAT(again.output, HasSubstr("compressed 0 files"));
+}
+
+// The publisher's output served to the launcher.
+struct PublishedGame : test::UpdateRun {
+  fs::path source = scratch / "source";
+
+  PublishRun PublishSource() {
+    return RunPublisher({"--rev", "1", source.string(), served.string()});
+  }
+};
+
+TEST_F(PublishedGame, ACopyDamagedOnTheServerIsRebuiltByTheNextPublish) {
+  WriteFile(source / "data/map.dat", test::CompressibleBytes(300'000));
+  WriteFile(source / "data/texture.dat", test::RandomBytes(100'000));
+  WriteFile(source / "readme.txt", "read me");
+  ASSERT_EQ(PublishSource().status, 0);
+  const std::string intact = ReadFile(served / "data/map.dat.bz2");
+  // Damaged in place and still of its size, as a failing disk or copy leaves it.
+  std::string damaged = intact;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+  WriteFile(served / "data/map.dat.bz2", damaged);
+  fs::remove(served / "readme.txt.bz2");
+  RunUpdate();
+  ASSERT_THAT(LastLogLine(), ::testing::StartsWith("result: failed"));
+  ASSERT_FALSE(fs::exists(game / "data/map.dat"));
+
+  const auto stamps = CopyStamps(served);
+  const auto run = PublishSource();
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("rebuilt damaged copy: data/map.dat.bz2\n"));
+  EXPECT_THAT(run.output, HasSubstr("rebuilt missing copy: readme.txt.bz2\n"));
+  EXPECT_THAT(run.output, HasSubstr("unchanged 3; compressed 2 files"));
+  EXPECT_EQ(Md5Of(ReadFile(served / "data/map.dat.bz2")), Md5Of(intact));
+  EXPECT_EQ(CopyStamps(served).at("data/texture.dat.bz2"), stamps.at("data/texture.dat.bz2"))
+      << "an intact copy is kept";
+
+  RunUpdate();
+  EXPECT_EQ(LastLogLine(), "result: updated 2 files");
+  EXPECT_EQ(Contents(game), Contents(source));
 }
 
 TEST_F(PublisherTest, SameTreeGivesByteIdenticalOutput) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -224,7 +225,8 @@ std::string WithoutSignedParts(const std::string& text) {
     const std::string line = text.substr(at, end - at);
     at = end;
     if (line == "[files_sha256]\r\n") inBlock = true;
-    if (!inBlock && !line.starts_with("Serial|")) kept += line;
+    const bool signedKey = line.starts_with("Serial|") || line.starts_with("Channel|");
+    if (!inBlock && !signedKey) kept += line;
     if (line == "[/files_sha256]\r\n") inBlock = false;
   }
   return kept;
@@ -243,6 +245,55 @@ TEST_F(SignedPublishTest, AnUnsignedPublishWritesTheListAsBefore) {
   EXPECT_EQ(WithoutSignedParts(signedList), plain);
   for (const char* copy : {"Launcher.bz2", "bin/game.exe.bz2", "data/maps/level 1.map.bz2"}) {
     EXPECT_EQ(ReadFile(root / "plain" / copy), ReadFile(root / "signed" / copy)) << copy;
+  }
+}
+
+TEST_F(SignedPublishTest, ChannelAndExpiryGoIntoTheSignedList) {
+  MakeKey();
+  ASSERT_EQ(PublishSigned(root / "plain").status, 0);
+  TListFile plain((root / "plain/files.lst").string());
+  EXPECT_EQ(plain.ReadValue("settings", "Channel"), "main") << "written even when not asked for";
+  EXPECT_EQ(ReadListExpiry(plain), std::nullopt);
+
+  const auto before = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const PublishRun run =
+      Publish({"--sign", keyFile.string(), "--channel", "beta-2.x", "--expires", "30"}, server);
+  const auto after = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, MatchesRegex("(.|\n)*channel beta-2.x, expires "
+                                       "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8} UTC, for "
+                                       "launchers with PublicKey=(.|\n)*"));
+  TListFile list((server / "files.lst").string());
+  EXPECT_EQ(ReadListChannel(list), "beta-2.x");
+  const auto expiry = ReadListExpiry(list);
+  ASSERT_TRUE(expiry);
+  EXPECT_GE(*expiry, before + std::chrono::days(30));
+  EXPECT_LE(*expiry, after + std::chrono::days(30));
+  EXPECT_TRUE(VerifyListSignature(PublicKey(), (server / "files.lst").string(),
+                                  (server / "files.lst.sig").string())
+                  .Valid());
+}
+
+TEST_F(SignedPublishTest, ChannelAndExpiryThatCannotServeAreRefused) {
+  MakeKey();
+  const std::vector<std::vector<std::string>> refused = {
+      {"--channel", "beta"},  // without --sign
+      {"--expires", "7"},
+      {"--sign", keyFile.string(), "--channel", "beta test"},
+      {"--sign", keyFile.string(), "--channel", ""},
+      {"--sign", keyFile.string(), "--channel", std::string(33, 'b')},
+      {"--sign", keyFile.string(), "--channel", "b\xc3\xa9ta"},
+      {"--sign", keyFile.string(), "--expires", "0"},
+      {"--sign", keyFile.string(), "--expires", "-1"},
+      {"--sign", keyFile.string(), "--expires", "1.5"},
+      {"--sign", keyFile.string(), "--expires", "36601"},
+  };
+  for (const auto& options : refused) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    const PublishRun run = Publish(options, server);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.output, HasSubstr(options[options.size() - 2]));
+    EXPECT_FALSE(fs::exists(server));
   }
 }
 

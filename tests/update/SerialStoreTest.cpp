@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "support/Sha256File.h"
@@ -14,8 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 
-constexpr const char* kUrl = "http://patch.example.org/tarn/";
+ListSource Source(std::uint8_t keyByte, std::string channel) {
+  ListSource source;
+  source.key.fill(keyByte);
+  source.channel = std::move(channel);
+  return source;
+}
+
+const ListSource kMain = Source(1, "main");
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
 
 struct SerialStoreTest : ::testing::Test {
   test::TempDir dir;
@@ -23,55 +40,77 @@ struct SerialStoreTest : ::testing::Test {
   SerialStore store{folder};
 };
 
-TEST_F(SerialStoreTest, KeepsTheHighestSerialPerServer) {
-  EXPECT_EQ(store.Highest(kUrl), 0u);
-  store.Accept(kUrl, 7);
-  EXPECT_EQ(store.Highest(kUrl), 7u);
-  store.Accept(kUrl, 3);
-  EXPECT_EQ(store.Highest(kUrl), 7u) << "a lower serial never replaces a higher one";
-  store.Accept("http://patch.example.org/tarn", 9);
-  EXPECT_EQ(store.Highest(kUrl), 9u) << "the same address with and without its final /";
+TEST_F(SerialStoreTest, KeepsTheHighestSerialPerKeyAndChannel) {
+  EXPECT_EQ(store.Highest(kMain), 0u);
+  store.Accept(kMain, 7);
+  EXPECT_EQ(store.Highest(kMain), 7u);
+  store.Accept(kMain, 3);
+  EXPECT_EQ(store.Highest(kMain), 7u) << "a lower serial never replaces a higher one";
 
-  EXPECT_EQ(store.Highest("http://patch.example.org/other/"), 0u);
-  store.Accept("http://patch.example.org/other/", 2);
-  EXPECT_EQ(SerialStore(folder).Highest(kUrl), 9u);
-  EXPECT_EQ(SerialStore(folder).Highest("http://patch.example.org/other/"), 2u);
+  const ListSource beta = Source(1, "beta");
+  const ListSource otherKey = Source(2, "main");
+  EXPECT_EQ(store.Highest(beta), 0u);
+  EXPECT_EQ(store.Highest(otherKey), 0u);
+  store.Accept(beta, 2);
+  store.Accept(otherKey, 5);
+  EXPECT_EQ(SerialStore(folder).Highest(kMain), 7u);
+  EXPECT_EQ(SerialStore(folder).Highest(beta), 2u);
+  EXPECT_EQ(SerialStore(folder).Highest(otherKey), 5u);
 }
 
 TEST_F(SerialStoreTest, RecordsAreNamedByDigestAndReplacedWhole) {
-  const std::string hostile = "http://x/../../a b/\n";
-  store.Accept(hostile, 5);
-  store.Accept(hostile, 6);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
+  store.Accept(kMain, 5);
+  store.Accept(kMain, 6);
+  const auto names = Names(folder);
   ASSERT_EQ(names.size(), 1u) << "no temporary file is left behind";
   // (GoogleTest's regular expressions on Windows know no classes.)
-  EXPECT_TRUE(names[0].starts_with("serial-") && IsSha256Hex(names[0].substr(7))) << names[0];
-  EXPECT_EQ(store.RecordPath(hostile), folder / names[0]);
-  EXPECT_EQ(store.Highest(hostile), 6u);
+  EXPECT_TRUE(names[0].starts_with("accepted-") && IsSha256Hex(names[0].substr(9))) << names[0];
+  EXPECT_EQ(store.RecordPath(kMain), folder / names[0]);
+  EXPECT_EQ(store.Highest(kMain), 6u);
+  EXPECT_NE(store.RecordPath(Source(1, "mai")), store.RecordPath(kMain));
 }
 
 TEST_F(SerialStoreTest, ADamagedRecordIsAnErrorNotAFreshStart) {
   for (const std::string content : {"", "\n", "12x\n", "-1\n", "99999999999999999999\n", " 5\n"}) {
     SCOPED_TRACE(content);
-    test::WriteFile(store.RecordPath(kUrl), content);
+    test::WriteFile(store.RecordPath(kMain), content);
     try {
-      store.Highest(kUrl);
+      store.Highest(kMain);
       ADD_FAILURE() << "no error";
     } catch (const EInOutError& error) {
-      EXPECT_THAT(error.Message(), HasSubstr(store.RecordPath(kUrl).string()));
+      EXPECT_THAT(error.Message(), HasSubstr(store.RecordPath(kMain).string()));
       EXPECT_THAT(error.Message(), HasSubstr("delete it"));
     }
-    EXPECT_THROW(store.Accept(kUrl, 10), EInOutError);
+    EXPECT_THROW(store.Accept(kMain, 10), EInOutError);
   }
 }
 
 TEST_F(SerialStoreTest, AFolderThatCannotBeMadeIsAnError) {
   test::WriteFile(dir / "state", "a file in the way");
-  EXPECT_EQ(store.Highest(kUrl), 0u);
-  EXPECT_THROW(store.Accept(kUrl, 1), EInOutError);
+  EXPECT_EQ(store.Highest(kMain), 0u);
+  EXPECT_THROW(store.Accept(kMain, 1), EInOutError);
+}
+
+// Earlier launchers named a record after the digest of an address and kept
+// the address in it; those go, and nothing else does.
+TEST_F(SerialStoreTest, RemovesTheRecordsKeptPerAddressAndNothingElse) {
+  EXPECT_TRUE(store.RemoveAddressRecords().empty()) << "no folder yet";
+  const std::string digest(64, 'c');
+  test::WriteFile(folder / ("serial-" + digest), "12\nhttp://user:pass@example.org/\n");
+  test::WriteFile(folder / ("serial-" + std::string(64, '0')), "3\n");
+  for (const std::string& kept : std::vector<std::string>{
+           "serial-" + digest + ".bak", "serial-" + digest.substr(1),
+           "serial-" + std::string(64, 'E'), "launcher.log", "Serial-" + std::string(64, 'd')}) {
+    test::WriteFile(folder / kept, "x");
+  }
+  store.Accept(kMain, 4);
+  EXPECT_TRUE(store.RemoveAddressRecords().empty());
+  EXPECT_THAT(Names(folder),
+              UnorderedElementsAre("serial-" + digest + ".bak", "serial-" + digest.substr(1),
+                                   "serial-" + std::string(64, 'E'), "launcher.log",
+                                   "Serial-" + std::string(64, 'd'),
+                                   store.RecordPath(kMain).filename().string()));
+  EXPECT_EQ(store.Highest(kMain), 4u);
 }
 
 }  // namespace

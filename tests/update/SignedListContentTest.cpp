@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "tests/common/TempDir.h"
@@ -78,6 +80,51 @@ TEST_F(SignedListContentTest, AnAbsentBlockIsEmptyAndAMalformedLineAnError) {
                                   "a.dat|" + kA + "|9", "a.dat|" + std::string(32, '0')}) {
     auto list = ListOf("[files_sha256]\r\n" + line + "\r\n[/files_sha256]\r\n");
     EXPECT_THROW(ReadListSha256(list), Exception) << line;
+  }
+}
+
+TEST_F(SignedListContentTest, ChannelIsAsWrittenAndMainWhenAbsent) {
+  const struct {
+    const char* settings;
+    const char* channel;
+  } cases[] = {
+      {"Rev|1\r\n", "main"},
+      {"channel|beta\r\n", "main"},
+      // A lone key is its own value.
+      {"Channel|\r\n", "Channel"},
+      {"Channel|beta\r\n", "beta"},
+      {"Channel|Beta.2_x-y\r\n", "Beta.2_x-y"},
+  };
+  for (const auto& c : cases) {
+    auto list = ListOf(std::string("[settings]\r\n") + c.settings + "[/settings]\r\n");
+    EXPECT_EQ(ReadListChannel(list), c.channel) << c.settings;
+  }
+}
+
+TEST_F(SignedListContentTest, ExpiryIsWholeSecondsSince1970) {
+  using std::chrono::seconds;
+  using std::chrono::sys_seconds;
+  auto absent = ListOf("[settings]\r\nRev|1\r\n[/settings]\r\n");
+  EXPECT_EQ(ReadListExpiry(absent), std::nullopt);
+  auto given = ListOf("[settings]\r\nExpires|1700000000\r\n[/settings]\r\n");
+  EXPECT_EQ(ReadListExpiry(given), sys_seconds(seconds(1700000000)));
+  auto far = ListOf("[settings]\r\nExpires|9223372036854775807\r\n[/settings]\r\n");
+  EXPECT_EQ(ReadListExpiry(far), sys_seconds(seconds::max()));
+
+  for (const char* value : {"-1", "+5", "1.5", "soon", "9223372036854775808", "1 x"}) {
+    auto list = ListOf(std::string("[settings]\r\nExpires|") + value + "\r\n[/settings]\r\n");
+    EXPECT_THROW(ReadListExpiry(list), Exception) << value;
+  }
+}
+
+TEST(ChannelName, LettersDigitsDotUnderscoreDashUpTo32) {
+  for (const std::string& name :
+       std::vector<std::string>{"main", "beta-2.x_final", "A", std::string(32, 'z')}) {
+    EXPECT_TRUE(IsChannelName(name)) << name;
+  }
+  for (const std::string& name : std::vector<std::string>{
+           "", "beta test", "a/b", "a|b", "a\\b", "caf\xc3\xa9", std::string(33, 'z'), "a\n"}) {
+    EXPECT_FALSE(IsChannelName(name)) << name;
   }
 }
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "support/Sha256File.h"
@@ -44,6 +46,7 @@ constexpr const char* kNew = "new content";
 
 struct SignedRun : UpdateRun {
   Signer publisher;
+  std::string moreSettings;  // lines the lists get in block settings, each ending "\n"
 
   SignedRun() {
     publicKey = FormatPublicKey(publisher.publicKey);
@@ -53,8 +56,8 @@ struct SignedRun : UpdateRun {
   // A list with keep.dat in its new version, its Serial and strong digests.
   std::string ListText(int serial, const std::string& sha256 = Sha256Hex(kNew)) {
     const std::string line = patch.Add("files_critical", "keep.dat", kNew);
-    return "[settings]\nRev|0\nSerial|" + std::to_string(serial) +
-           "\n[/settings]\n[files_critical]\n" + line + "\n[/files_critical]\n[files_sha256]\n" +
+    return "[settings]\nRev|0\nSerial|" + std::to_string(serial) + "\n" + moreSettings +
+           "[/settings]\n[files_critical]\n" + line + "\n[/files_critical]\n[files_sha256]\n" +
            "keep.dat|" + sha256 + "\n[/files_sha256]\n";
   }
   void Serve(const std::string& text, const std::string& signature) {
@@ -64,6 +67,20 @@ struct SignedRun : UpdateRun {
   void ServeSigned(int serial) {
     const std::string text = ListText(serial);
     Serve(text, publisher.Sign(text));
+  }
+  // The files the launcher keeps in its state folder, but for its log.
+  std::vector<fs::path> StateRecords() const {
+    std::vector<fs::path> records;
+    for (const auto& entry : fs::directory_iterator(state / "TarnUpdater")) {
+      if (entry.path().filename() != "launcher.log") records.push_back(entry.path());
+    }
+    return records;
+  }
+  std::map<fs::path, std::string> RecordContents() const {
+    std::map<fs::path, std::string> contents;
+    if (!fs::exists(state / "TarnUpdater")) return contents;
+    for (const auto& record : StateRecords()) contents[record] = test::ReadFile(record);
+    return contents;
   }
   std::vector<std::string> Targets() const {
     std::vector<std::string> targets;
@@ -135,6 +152,45 @@ const Refusal kRefusals[] = {
        run.server.Set("/files.lst.sig", std::move(endless));
      },
      "patch list signature invalid"},
+    {"anotherGamesChannel",
+     [](SignedRun& run) {
+       run.listChannel = "tarn";
+       run.moreSettings = "Channel|other-game\n";
+       run.ServeSigned(7);
+     },
+     "patch list is for another channel"},
+    {"aChannelToALauncherOfTheDefault",
+     [](SignedRun& run) {
+       run.moreSettings = "Channel|beta\n";
+       run.ServeSigned(7);
+     },
+     "patch list is for another channel"},
+    {"noChannelToALauncherOfAnother",
+     [](SignedRun& run) {
+       run.listChannel = "beta";
+       run.ServeSigned(7);
+     },
+     "patch list is for another channel"},
+    {"channelsDifferInCase",
+     [](SignedRun& run) {
+       run.listChannel = "Beta";
+       run.moreSettings = "Channel|beta\n";
+       run.ServeSigned(7);
+     },
+     "patch list is for another channel"},
+    {"expired",
+     [](SignedRun& run) {
+       run.moreSettings = "Expires|1700000000\n";
+       run.listTime = std::chrono::system_clock::from_time_t(1700000000);
+       run.ServeSigned(7);
+     },
+     "patch list expired"},
+    {"expiryNotANumber",
+     [](SignedRun& run) {
+       run.moreSettings = "Expires|soon\n";
+       run.ServeSigned(7);
+     },
+     "patch list damaged"},
     {"olderThanOneAccepted",
      [](SignedRun& run) {
        run.ServeSigned(9);
@@ -150,7 +206,9 @@ class SignedRunRefusal : public SignedRun, public ::testing::WithParamInterface<
 TEST_P(SignedRunRefusal, FailsBeforeAnyGameFileIsFetched) {
   GetParam().arrange(*this);
   const auto before = server.Requests().size();
+  const auto records = RecordContents();
   RunUpdate();
+  EXPECT_EQ(RecordContents(), records) << "a refused list is not recorded";
   const std::string reason = GetParam().reason;
   EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding(reason)));
   const auto targets = Targets();
@@ -178,6 +236,84 @@ TEST_F(SignedRun, AFileOneByteLongerThanSignedIsRefused) {
   EXPECT_EQ(test::ListTree(game), "keep.dat\n");
 }
 
+TEST_F(SignedRun, ListsOfTheLaunchersChannelAndNotYetExpiredUpdate) {
+  listChannel = "beta-2.x";
+  moreSettings = "Channel|beta-2.x\nExpires|1700000000\n";
+  listTime = std::chrono::system_clock::from_time_t(1700000000) - std::chrono::seconds(1);
+  ServeSigned(7);
+  RunUpdate();
+  EXPECT_EQ(Game("keep.dat"), kNew);
+  EXPECT_EQ(LastLogLine(), "result: updated 1 files");
+}
+
+// The record belongs to key and channel: a list served from a new address
+// is still measured against it, and no address is kept.
+TEST_F(SignedRun, AddingAMirrorKeepsTheRecordOfAcceptedLists) {
+  // What launchers before this one kept: a record per address, holding it.
+  const fs::path oldRecord = state / "TarnUpdater" / ("serial-" + std::string(64, 'a'));
+  WriteFile(oldRecord, "12\nhttp://player:secret@127.0.0.1/\n");
+  WriteFile(state / "TarnUpdater/serial-notarecord", "mine");
+
+  std::string withPassword = server.Url("/");
+  withPassword.insert(withPassword.find("//") + 2, "player:secret@");
+  ServeSigned(9);
+  RunUpdate(false, withPassword);
+  ASSERT_EQ(Game("keep.dat"), kNew);
+  EXPECT_FALSE(fs::exists(oldRecord));
+  EXPECT_TRUE(fs::exists(state / "TarnUpdater/serial-notarecord"));
+
+  fs::remove(state / "TarnUpdater/serial-notarecord");
+  const auto records = StateRecords();
+  ASSERT_EQ(records.size(), 1u);
+  const std::string record = test::ReadFile(records[0]);
+  EXPECT_EQ(record.substr(0, record.find('\n')), "9");
+  EXPECT_EQ(record.find("127.0.0.1"), std::string::npos) << record;
+  EXPECT_EQ(record.find("secret"), std::string::npos) << record;
+
+  test::HttpTestServer mirror;
+  mirror.ServeDirectory(served);
+  WriteFile(game / "keep.dat", kOld);
+  ServeSigned(8);
+  RunUpdate(false, mirror.Url("/") + " " + withPassword);
+  EXPECT_THAT(LastSteps(3),
+              ElementsAreArray(FailedEnding("patch list older than the one installed")));
+  EXPECT_EQ(Game("keep.dat"), kOld);
+  EXPECT_EQ(mirror.RequestCount("/files.lst.bz2"), 1) << "the mirror served the list";
+}
+
+// A PublicKey line that is there but holds no key is a mistake in what was
+// shipped: the run stops before it asks anything of the server.
+TEST_F(SignedRun, AnUnusablePublicKeyOrChannelFailsTheRunAndTouchesNothing) {
+  const struct {
+    const char* label;
+    std::string key;
+    std::string channel;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "main", "PublicKey in options.ini is not a valid key"},
+      {"blank", "   ", "main", "PublicKey in options.ini is not a valid key"},
+      {"short", "abc=", "main", "PublicKey in options.ini is not a valid key"},
+      {"not base64", std::string(43, '!') + "=", "main",
+       "PublicKey in options.ini is not a valid key"},
+      {"a key and more", FormatPublicKey(publisher.publicKey) + "x", "main",
+       "PublicKey in options.ini is not a valid key"},
+      {"channel with a space", FormatPublicKey(publisher.publicKey), "beta test",
+       "Channel in options.ini is not a valid channel name"},
+  };
+  ServeSigned(7);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    publicKey = c.key;
+    listChannel = c.channel;
+    const auto before = server.Requests().size();
+    RunUpdate();
+    EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding(c.reason)));
+    EXPECT_EQ(server.Requests().size(), before);
+    EXPECT_EQ(Game("keep.dat"), kOld);
+    EXPECT_EQ(test::ListTree(game), "keep.dat\n");
+  }
+}
+
 // MD5 over the same channel proves nothing: the strong digest decides.
 TEST_F(SignedRun, AFileWhoseMd5MatchesButSha256DoesNotIsRefused) {
   const std::string text = ListText(7, Sha256Hex("what the publisher signed"));
@@ -188,7 +324,7 @@ TEST_F(SignedRun, AFileWhoseMd5MatchesButSha256DoesNotIsRefused) {
 }
 
 TEST_F(SignedRun, WithoutAKeyListsAreUsedAsTheyComeAndTheLogSaysSo) {
-  publicKey.clear();
+  publicKey.reset();
   patch.Add("files_critical", "keep.dat", kNew);
   patch.Publish();
   RunUpdate();

@@ -38,7 +38,10 @@ struct UpdateRun : ::testing::Test {
 
   TempDir state;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-  std::string publicKey;  // options.ini's PublicKey for the runs
+  std::optional<std::string> publicKey;  // options.ini's PublicKey for the runs; nothing: none
+  std::string listChannel = "main";      // options.ini's Channel
+  // The time signed lists are judged by; nothing: the real clock.
+  std::optional<std::chrono::system_clock::time_point> listTime;
 
   UpdateRun() {
     std::filesystem::create_directories(game);
@@ -61,6 +64,8 @@ struct UpdateRun : ::testing::Test {
     RunSettings settings;
     settings.PatchUrl = url.value_or(server.Url("/"));
     settings.PublicKey = publicKey;
+    settings.Channel = listChannel;
+    if (listTime) settings.ListClock = [time = *listTime] { return time; };
     settings.ForceFullCheck = forced;
     settings.StartedByUpdateScript = startedByScript;
     settings.GameDir = FromNativePath(game) + "\\";

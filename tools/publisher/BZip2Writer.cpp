@@ -44,6 +44,8 @@ std::uint64_t BZip2Writer::Finish() {
   return written_;
 }
 
+std::string BZip2Writer::WrittenSha256() { return Sha256ToHex(writtenDigest_.Final()); }
+
 void BZip2Writer::Pump(int action) {
   while (true) {
     stream_.next_out = output_.data();
@@ -52,6 +54,7 @@ void BZip2Writer::Pump(int action) {
     if (result < 0) Fail(result);
     const std::size_t produced = output_.size() - stream_.avail_out;
     file_.WriteAll(std::string_view(output_.data(), produced));
+    writtenDigest_.Update(output_.data(), produced);
     written_ += produced;
     if (action == BZ_FINISH ? result == BZ_STREAM_END : stream_.avail_in == 0) return;
   }

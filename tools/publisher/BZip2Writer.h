@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "support/Sha256File.h"
 #include "tools/publisher/FileHandle.h"
 
 namespace tarn::publish {
@@ -23,6 +25,8 @@ class BZip2Writer {
   void Write(std::string_view data);
   // Ends the stream and closes the file; returns the compressed size.
   std::uint64_t Finish();
+  // The SHA-256 of every byte written, lowercase hexadecimal; after Finish.
+  std::string WrittenSha256();
 
  private:
   // Runs the compressor with action until it wants more input (or, when
@@ -33,6 +37,7 @@ class BZip2Writer {
   bz_stream stream_{};
   std::vector<char> output_;
   std::uint64_t written_ = 0;
+  Sha256Hasher writtenDigest_;
 };
 
 }  // namespace tarn::publish

@@ -27,6 +27,7 @@ CompressedCopy CompressFile(const std::filesystem::path& source,
   }
   CompressedCopy copy;
   copy.compressedSize = output.Finish();
+  copy.copySha256 = output.WrittenSha256();
   copy.digest = DigestToHex(MD5Final(md5));
   copy.sha256 = Sha256ToHex(sha256.Final());
   return copy;

@@ -11,6 +11,7 @@ struct CompressedCopy {
   std::string digest;  // of the content read, as the list writes it
   std::string sha256;  // the same, lowercase hexadecimal
   std::uint64_t compressedSize = 0;
+  std::string copySha256;  // of the compressed bytes written
 };
 
 // Compresses source into target as one bzip2 stream and digests the same

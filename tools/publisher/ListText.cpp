@@ -41,7 +41,14 @@ std::string FormatList(const ListContent& list) {
   std::string text;
   AppendLine(text, "[settings]");
   AppendLine(text, "Rev|" + std::to_string(list.rev));
-  if (list.serial) AppendLine(text, std::string(kSerialKey) + "|" + std::to_string(*list.serial));
+  if (list.serial) {
+    AppendLine(text, std::string(kSerialKey) + "|" + std::to_string(*list.serial));
+    const std::string_view channel = list.channel.empty() ? kDefaultChannel : list.channel;
+    AppendLine(text, std::string(kChannelKey) + "|" + std::string(channel));
+    if (list.expires) {
+      AppendLine(text, std::string(kExpiresKey) + "|" + std::to_string(*list.expires));
+    }
+  }
   AppendLine(text, "[/settings]");
   if (list.self) AppendBlock(text, "self", {*list.self});
   AppendBlock(text, "files_critical", list.critical);

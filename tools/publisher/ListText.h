@@ -17,9 +17,12 @@ struct ListEntry {
 
 struct ListContent {
   std::int32_t rev = 0;
-  // Signed lists only: with it come the key Serial and the block
-  // files_sha256, which launchers that do not check signatures skip.
+  // Signed lists only: with it come the keys Serial, Channel and Expires and
+  // the block files_sha256, which launchers that do not check signatures skip.
   std::optional<std::uint64_t> serial;
+  std::string channel;                  // empty: the launchers' default
+  std::optional<std::int64_t> expires;  // seconds since 1970 UTC
+
   std::optional<ListEntry> self;
   std::vector<ListEntry> critical;
   std::vector<ListEntry> normal;

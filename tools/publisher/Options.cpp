@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "support/StrToInt.h"
+#include "update/list/SignedListContent.h"
 
 namespace tarn::publish {
 namespace {
@@ -44,6 +45,35 @@ unsigned ParseJobs(std::string_view text) {
   return jobs;
 }
 
+std::string ParseChannel(std::string_view text) {
+  if (!IsChannelName(text)) {
+    throw UsageError("--channel takes a name of 1 to " + std::to_string(kMaxChannelLength) +
+                     " letters, digits, '.', '_' and '-', not '" + std::string(text) + "'");
+  }
+  return std::string(text);
+}
+
+// A list must outlive the time a player takes to fetch it, and its expiry
+// must fit the launcher's clock.
+std::uint32_t ParseExpiresDays(std::string_view text) {
+  constexpr std::uint32_t kMostDays = 100 * 366;
+  std::uint32_t days = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+  if (error != std::errc() || end != text.data() + text.size() || days == 0 || days > kMostDays) {
+    throw UsageError("--expires takes a number of days from 1 to " + std::to_string(kMostDays) +
+                     ", not '" + std::string(text) + "'");
+  }
+  return days;
+}
+
+// Only a signed list is checked for them: on an unsigned one they would
+// promise a protection that nothing gives.
+void RequireSigningFor(const PublishOptions& options) {
+  if (!options.signingKey.empty()) return;
+  if (!options.channel.empty()) throw UsageError("--channel needs --sign");
+  if (options.expiresDays) throw UsageError("--expires needs --sign");
+}
+
 }  // namespace
 
 std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& args) {
@@ -81,10 +111,15 @@ std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& 
     } else if (name == "--sign") {
       options.signingKey = value();
       if (options.signingKey.empty()) throw UsageError("--sign needs a key file");
+    } else if (name == "--channel") {
+      options.channel = ParseChannel(value());
+    } else if (name == "--expires") {
+      options.expiresDays = ParseExpiresDays(value());
     } else {
       throw UsageError("unknown option " + std::string(name));
     }
   }
+  RequireSigningFor(options);
   if (positional.size() != 2) throw UsageError("give the game directory and the output directory");
   options.gameDir = positional[0];
   options.outputDir = positional[1];
@@ -160,6 +195,18 @@ Options:
                       list without a valid signature, or older than one they
                       accepted. Once a publish into OUTPUT_DIR was signed,
                       publishing there without --sign is refused.
+  --channel NAME      With --sign: the list's channel, written into it as
+                      Channel|NAME; default main. Launchers follow the
+                      channel their options.ini names (Channel=, default
+                      main) and refuse a list of any other. Give each game
+                      signed with the same key, and each line of builds
+                      (beta, test), a channel of its own. NAME: 1 to 32 of
+                      A-Z a-z 0-9 . _ -, case counts.
+  --expires DAYS      With --sign: the list expires DAYS days after this
+                      publish (Expires|<unix time>); launchers with a
+                      PublicKey refuse it from then on. Publish again (a
+                      publish with nothing changed will do) before that
+                      time; an old list then cannot be replayed for ever.
   -h, --help          Show this text.
   --version           Show the version.
 
@@ -178,6 +225,8 @@ Example:
       --critical '*.dll' ~/games/tarn /srv/www/patch
   tarn-publish keygen ~/keys/tarn.key
   tarn-publish --sign ~/keys/tarn.key --rev 13 ~/games/tarn /srv/www/patch
+  tarn-publish --sign ~/keys/tarn.key --channel beta --expires 30 \
+      ~/games/tarn-beta /srv/www/patch-beta
 )";
 }
 

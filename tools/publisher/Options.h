@@ -16,9 +16,11 @@ struct PublishOptions {
   std::int32_t rev = 1;
   std::string selfName;  // empty: the list has no "self" block
   std::vector<std::string> criticalPatterns;
-  unsigned jobs = 0;                 // 0: one per processor
-  std::string uploadTarget;          // rclone REMOTE:PATH; empty: no upload
-  std::filesystem::path signingKey;  // empty: the list is not signed
+  unsigned jobs = 0;                         // 0: one per processor
+  std::string uploadTarget;                  // rclone REMOTE:PATH; empty: no upload
+  std::filesystem::path signingKey;          // empty: the list is not signed
+  std::string channel;                       // of a signed list; empty: the default
+  std::optional<std::uint32_t> expiresDays;  // a signed list expires that long after publishing
 };
 
 class UsageError : public std::runtime_error {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "tools/publisher/KeptCopies.h"
 #include "tools/publisher/NameRules.h"
+#include "tools/publisher/ParallelFor.h"
 #include "tools/publisher/Pattern.h"
 #include "tools/publisher/PublishErrors.h"
 #include "tools/publisher/ReservedNames.h"
@@ -59,14 +61,12 @@ void CheckSelf(const PublishOptions& options, const GameTree& tree,
   }
 }
 
-// The copy of the last publish serves again when the game file is untouched
-// since and the copy is still there, whole.
-bool CopyStillRight(const PlannedFile& file) {
-  if (!file.previous || file.previous->stamp != file.game.stamp) return false;
-  if (file.previous->sha256.empty()) return false;
-  std::error_code error;
-  const auto size = fs::file_size(file.copy, error);
-  return !error && size == file.previous->compressedSize;
+// The copy of the last publish may serve again when the game file is
+// untouched since and that publish recorded all the digests it needs;
+// CheckKeptCopies then looks at the copy itself.
+bool CopyMayServe(const PlannedFile& file) {
+  return file.previous && file.previous->stamp == file.game.stamp &&
+         !file.previous->sha256.empty() && !file.previous->copySha256.empty();
 }
 
 }  // namespace
@@ -91,9 +91,10 @@ PublishPlan MakePlan(const PublishOptions& options) {
       file.previous = it->second;
     }
     file.game = std::move(game);
-    file.keepCopy = CopyStillRight(file);
+    file.keepCopy = CopyMayServe(file);
     plan.files.push_back(std::move(file));
   }
+  CheckKeptCopies(plan.files, options.jobs != 0 ? options.jobs : AvailableProcessors());
   return plan;
 }
 

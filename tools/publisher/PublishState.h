@@ -15,6 +15,9 @@ struct PublishedFile {
   std::string digest;
   std::string sha256;  // empty when an older publisher wrote the state
   std::uint64_t compressedSize = 0;
+  // SHA-256 of the compressed copy as written, to notice a copy damaged
+  // since; empty when an older publisher wrote the state.
+  std::string copySha256;
 
   bool operator==(const PublishedFile&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <numeric>
 
@@ -17,6 +18,7 @@
 #include "tools/publisher/SigningKey.h"
 #include "tools/publisher/Staging.h"
 #include "update/list/EntryPath.h"
+#include "update/list/SignedListContent.h"
 
 namespace tarn::publish {
 namespace fs = std::filesystem;
@@ -32,12 +34,19 @@ std::string StagedCopyName(std::size_t index) { return std::to_string(index) + "
 // clock's seconds, so that a lost state file or a fresh output directory
 // cannot take launchers back below what they accepted; an unsigned publish
 // keeps its output the same for the same tree.
-std::uint64_t NextSerial(std::uint64_t last, bool signing) {
+std::uint64_t NextSerial(std::uint64_t last, bool signing, std::chrono::sys_seconds now) {
   if (!signing) return last + 1;
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::now().time_since_epoch());
-  return std::max<std::uint64_t>(
-      last + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(now.count(), 0)));
+  return std::max<std::uint64_t>(last + 1, static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                               now.time_since_epoch().count(), 0)));
+}
+
+std::chrono::sys_seconds Now() {
+  return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// The copy's path in the output, as an operator finds it there.
+std::string CopyName(const PlannedFile& file, const fs::path& outputRoot) {
+  return Printable(file.copy.lexically_relative(outputRoot).generic_string());
 }
 
 // Launchers with a PublicKey would refuse every list from now on.
@@ -56,9 +65,16 @@ class Publisher {
         plan_(std::move(plan)),
         key_(std::move(key)),
         staging_(plan_.outputRoot) {
+    const std::chrono::sys_seconds now = Now();
     summary_.rev = options.rev;
-    summary_.serial = NextSerial(plan_.lastSerial, key_.has_value());
-    if (key_) summary_.publicKey = FormatPublicKey(key_->PublicKey());
+    summary_.serial = NextSerial(plan_.lastSerial, key_.has_value(), now);
+    if (key_) {
+      summary_.publicKey = FormatPublicKey(key_->PublicKey());
+      summary_.channel = options.channel.empty() ? std::string(kDefaultChannel) : options.channel;
+      if (options.expiresDays) {
+        summary_.expires = now + std::chrono::days(*options.expiresDays);
+      }
+    }
   }
 
   PublishSummary Run() && {
@@ -105,7 +121,8 @@ class Publisher {
                            " bytes, more than the launcher can take (" +
                            std::to_string(kLargestListedSize) + ")");
       }
-      results_[i] = PublishedFile{file.game.stamp, copy.digest, copy.sha256, copy.compressedSize};
+      results_[i] = PublishedFile{file.game.stamp, copy.digest, copy.sha256, copy.compressedSize,
+                                  copy.copySha256};
       progress.AddFile();
     });
     summary_.filesCompressed = order.size();
@@ -119,6 +136,9 @@ class Publisher {
         results_[i] = *file.previous;
       } else {
         Install(staging_.PathFor(StagedCopyName(i)), file.copy);
+      }
+      if (file.fault != CopyFault::kNone) {
+        summary_.rebuilt.push_back({file.fault, CopyName(file, plan_.outputRoot)});
       }
       Count(file, results_[i]);
     }
@@ -178,7 +198,11 @@ class Publisher {
   ListContent ListOf() const {
     ListContent list;
     list.rev = options_.rev;
-    if (key_) list.serial = summary_.serial;
+    if (key_) {
+      list.serial = summary_.serial;
+      list.channel = summary_.channel;
+      if (summary_.expires) list.expires = summary_.expires->time_since_epoch().count();
+    }
     for (std::size_t i = 0; i < plan_.files.size(); ++i) {
       const PlannedFile& file = plan_.files[i];
       ListEntry entry{file.game.entryPath, results_[i].digest, results_[i].compressedSize,
@@ -250,15 +274,40 @@ PublishSummary Publish(const PublishOptions& options) {
   return Publisher(options, std::move(plan), std::move(key)).Run();
 }
 
+// In UTC, as "2024-06-10 14:03:00 UTC".
+std::string UtcTime(std::chrono::sys_seconds time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm parts{};
+  ::gmtime_r(&seconds, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+  return text;
+}
+
+std::string RebuiltLines(const std::vector<RebuiltCopy>& rebuilt) {
+  std::string lines;
+  for (const auto& copy : rebuilt) {
+    lines +=
+        copy.fault == CopyFault::kMissing ? "rebuilt missing copy: " : "rebuilt damaged copy: ";
+    lines += copy.name + "\n";
+  }
+  return lines;
+}
+
+std::string SignedLine(const PublishSummary& s) {
+  if (s.publicKey.empty()) return {};
+  return "signed, Serial " + std::to_string(s.serial) + ", channel " + s.channel +
+         (s.expires ? ", expires " + UtcTime(*s.expires) : std::string()) +
+         ", for launchers with PublicKey=" + s.publicKey + "\n";
+}
+
 std::string FormatSummary(const PublishSummary& s) {
-  return "Published " + Files(s.files) + ", " + MiB(s.bytes) + " (" + MiB(s.compressedBytes) +
-         " compressed), Rev " + std::to_string(s.rev) + "\n" + "added " + std::to_string(s.added) +
-         ", changed " + std::to_string(s.changed) + ", removed " + std::to_string(s.removed) +
-         ", unchanged " + std::to_string(s.unchanged) + "; compressed " + Files(s.filesCompressed) +
-         " (" + MiB(s.bytesCompressed) + ")\n" +
-         (s.publicKey.empty() ? std::string()
-                              : "signed, Serial " + std::to_string(s.serial) +
-                                    ", for launchers with PublicKey=" + s.publicKey + "\n");
+  return RebuiltLines(s.rebuilt) + "Published " + Files(s.files) + ", " + MiB(s.bytes) + " (" +
+         MiB(s.compressedBytes) + " compressed), Rev " + std::to_string(s.rev) + "\n" + "added " +
+         std::to_string(s.added) + ", changed " + std::to_string(s.changed) + ", removed " +
+         std::to_string(s.removed) + ", unchanged " + std::to_string(s.unchanged) +
+         "; compressed " + Files(s.filesCompressed) + " (" + MiB(s.bytesCompressed) + ")\n" +
+         SignedLine(s);
 }
 
 }  // namespace tarn::publish

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/publisher/Options.h"
 #include "tools/publisher/PublishErrors.h"
+#include "tools/publisher/PublishPlan.h"
 
 namespace tarn::publish {
+
+// A copy of the last publish made again although its game file is unchanged.
+struct RebuiltCopy {
+  CopyFault fault = CopyFault::kDamaged;
+  std::string name;  // its path in the output, "/" between levels
+};
 
 struct PublishSummary {
   std::int32_t rev = 0;
@@ -22,6 +32,9 @@ struct PublishSummary {
   std::uint64_t bytesCompressed = 0;
   std::uint64_t serial = 0;
   std::string publicKey;  // in options.ini's form; empty when not signed
+  std::string channel;    // of a signed list
+  std::optional<std::chrono::sys_seconds> expires;
+  std::vector<RebuiltCopy> rebuilt;
 };
 
 // Brings options.outputDir up to date with options.gameDir, signing the list

@@ -3,34 +3,48 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "update/list/ListSignature.h"
 
 namespace tarn {
 
+// Whose lists a record counts: the publisher's key and the list's channel.
+// Lists of one key and channel are one sequence, wherever they are served
+// from.
+struct ListSource {
+  ListPublicKey key{};
+  std::string channel;
+};
+
 // The highest Serial of a verified patch list this machine has accepted, one
-// record per patch server address, so that a server can never hand back an
-// older signed list. Each address has its own small file in directory, named
-// after the SHA-256 of the address (never the address itself), replaced
-// whole by rename so that a crash leaves the old record or the new one.
-//
-// The address is taken as the run uses it: with a final "/" added when it
-// has none.
+// record per key and channel, so that a server can never hand back an older
+// signed list. A record does not depend on the address the list came from
+// (a mirror added to PatchUrl keeps it) and holds no address. Each record is
+// a small file in directory named after the SHA-256 of key and channel,
+// replaced whole by rename so that a crash leaves the old record or the new
+// one.
 class SerialStore {
  public:
   explicit SerialStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
-  // 0 when no list was accepted for patchUrl yet. A record that cannot be
-  // read, or holds anything but a serial, raises EInOutError naming its
-  // file: treating it as 0 would let an old list back in, so the run fails
-  // until the record is repaired or deleted by hand.
-  std::uint64_t Highest(std::string_view patchUrl) const;
+  // 0 when no list of source was accepted yet. A record that cannot be read,
+  // or holds anything but a serial, raises EInOutError naming its file:
+  // treating it as 0 would let an old list back in, so the run fails until
+  // the record is repaired or deleted by hand.
+  std::uint64_t Highest(const ListSource& source) const;
 
-  // Records serial for patchUrl unless a higher one is kept already. Raises
+  // Records serial for source unless a higher one is kept already. Raises
   // EInOutError when the record cannot be written.
-  void Accept(std::string_view patchUrl, std::uint64_t serial) const;
+  void Accept(const ListSource& source, std::uint64_t serial) const;
 
-  // The record's file for patchUrl.
-  std::filesystem::path RecordPath(std::string_view patchUrl) const;
+  // The record's file for source.
+  std::filesystem::path RecordPath(const ListSource& source) const;
+
+  // Removes the records earlier launchers kept per patch address: none can
+  // be told apart by key, and each holds the address, with any password it
+  // carried. Returns the files that could not be removed, with the reason.
+  std::vector<std::string> RemoveAddressRecords() const;
 
  private:
   std::filesystem::path directory_;

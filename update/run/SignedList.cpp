@@ -1,6 +1,6 @@
 #include "update/run/SignedList.h"
 
-#include <sstream>
+#include <chrono>
 
 #include "platform/os/Paths.h"
 #include "support/RunLog.h"
@@ -16,6 +16,9 @@ namespace {
 constexpr const char* kInvalid = "patch list signature invalid";
 constexpr const char* kOlder = "patch list older than the one installed";
 constexpr const char* kRecord = "record of accepted patch lists damaged";
+constexpr const char* kOtherChannel = "patch list is for another channel";
+constexpr const char* kExpired = "patch list expired";
+constexpr const char* kBadKey = "PublicKey in options.ini is not a valid key";
 
 // Every file of a signed list must have its strong digest: one without it
 // would be installed on the word of MD5 alone.
@@ -23,9 +26,12 @@ void RequireSha256(const ListSha256& digests, const std::string& path) {
   if (!digests.contains(path)) throw EDamagedList("No SHA-256 in the signed list for " + path);
 }
 
-ListSha256 ReadDigests(TListFile& file) {
+// A signed list's own fields in a form no launcher can read can only be a
+// publisher's fault: the list is refused as damaged.
+template <class Reader>
+auto ReadSignedField(TListFile& file, Reader read) {
   try {
-    return ReadListSha256(file);
+    return read(file);
   } catch (const EInOutError&) {
     throw;
   } catch (const Exception& error) {
@@ -51,20 +57,33 @@ void RequireWholeEntries(const std::string& listPath, const ListSha256& digests)
   }
 }
 
-// The record of accepted serials is kept per patch address: a single
-// address as the run uses it, several as options.ini writes them.
-std::string RecordKey(const std::string& patchUrl) {
-  std::istringstream words(patchUrl);
-  std::string first, second;
-  words >> first >> second;
-  return second.empty() ? first : patchUrl;
+// Lists of another game or channel signed with the same key are just as
+// valid, so only the channel tells them apart.
+void CheckChannel(TListFile& file, const std::string& wanted) {
+  const std::string channel = ReadListChannel(file);
+  if (channel == wanted) return;
+  LogLine(std::string(kOtherChannel) + ": the list is for channel \"" + channel +
+          "\", this launcher follows \"" + wanted + "\"");
+  throw ERunFailed(kOtherChannel);
+}
+
+void CheckExpiry(TListFile& file, std::chrono::system_clock::time_point now) {
+  const auto expiry = ReadSignedField(file, ReadListExpiry);
+  if (!expiry || now < *expiry) return;
+  const auto seconds = [](auto time) {
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count());
+  };
+  LogLine(std::string(kExpired) + ": it expired at " + seconds(*expiry) + ", the time is now " +
+          seconds(now) + " (seconds since 1970 UTC)");
+  throw ERunFailed(kExpired);
 }
 
 // A record that cannot be read is not taken as "none": that would let an
 // older list back in.
-std::uint64_t HighestAccepted(const SerialStore& store, const std::string& key) {
+std::uint64_t HighestAccepted(const SerialStore& store, const ListSource& source) {
   try {
-    return store.Highest(key);
+    return store.Highest(source);
   } catch (const EInOutError& error) {
     LogLine(std::string("cannot read the record of accepted lists: ") + error.what());
     throw ERunFailed(kRecord);
@@ -73,15 +92,22 @@ std::uint64_t HighestAccepted(const SerialStore& store, const std::string& key) 
 
 }  // namespace
 
-std::optional<ListPublicKey> PinnedKey(const std::string& publicKey) {
-  if (publicKey.empty()) {
+// A PublicKey line that is there but unusable is a mistake in what was
+// shipped, never a wish to turn verification off.
+std::optional<ListPublicKey> PinnedKey(const RunSettings& settings) {
+  if (!settings.PublicKey) {
     LogLine("patch list not verified: no PublicKey in options.ini");
     return std::nullopt;
   }
-  const auto parsed = ParsePublicKey(publicKey);
+  const auto parsed = ParsePublicKey(*settings.PublicKey);
   if (!parsed.key) {
     LogLine("PublicKey in options.ini cannot be used: " + parsed.error);
-    throw ERunFailed("PublicKey in options.ini is malformed");
+    throw ERunFailed(kBadKey);
+  }
+  if (!IsChannelName(settings.Channel)) {
+    LogLine("Channel in options.ini cannot be used: \"" + settings.Channel + "\" is not 1 to " +
+            std::to_string(kMaxChannelLength) + " of A-Z a-z 0-9 . _ -");
+    throw ERunFailed("Channel in options.ini is not a valid channel name");
   }
   return parsed.key;
 }
@@ -107,30 +133,38 @@ void CheckSignature(const ListPublicKey& key, const std::string& listPath,
   throw ERunFailed(kInvalid);
 }
 
-ListSha256 AcceptSignedList(const std::string& listPath, const RunSettings& settings) {
-  const std::string recordKey = RecordKey(settings.PatchUrl);
+ListSha256 AcceptSignedList(const ListPublicKey& key, const std::string& listPath,
+                            const RunSettings& settings) {
   TListFile file(listPath);
   const auto serial = ReadListSerial(file);
   if (!serial) {
     LogLine(std::string(kInvalid) + ": the signed list has no Serial");
     throw ERunFailed(kInvalid);
   }
+  CheckChannel(file, settings.Channel);
+  CheckExpiry(file, settings.ListClock());
   const SerialStore store(LauncherStateDirectory());
-  const auto highest = HighestAccepted(store, recordKey);
+  const ListSource source{key, settings.Channel};
+  const auto highest = HighestAccepted(store, source);
   if (*serial < highest) {
     LogLine(std::string(kOlder) + ": Serial " + std::to_string(*serial) + ", accepted before " +
             std::to_string(highest));
     throw ERunFailed(kOlder);
   }
-  ListSha256 digests = ReadDigests(file);
+  ListSha256 digests = ReadSignedField(file, ReadListSha256);
   RequireWholeEntries(listPath, digests);
   try {
-    store.Accept(recordKey, *serial);
+    store.Accept(source, *serial);
   } catch (const EInOutError& error) {
     LogLine(std::string("cannot record the accepted list: ") + error.what());
     throw ERunFailed(kRecord);
   }
-  LogLine("patch list verified: Serial " + std::to_string(*serial));
+  // Left behind, they would only keep addresses (and passwords) on disk.
+  for (const auto& failure : store.RemoveAddressRecords()) {
+    LogLine("cannot remove an old record of accepted lists: " + failure);
+  }
+  LogLine("patch list verified: Serial " + std::to_string(*serial) + ", channel " +
+          settings.Channel);
   return digests;
 }
 

@@ -117,12 +117,12 @@ RunOutcome UpdateRun::Execute() {
 RunOutcome UpdateRun::UpdateFromServer() {
   const std::vector<std::string> mirrors = SplitAddresses(settings_.PatchUrl);
   if (mirrors.empty()) throw ERunFailed("no PatchUrl in options.ini");
-  const auto key = PinnedKey(settings_.PublicKey);
+  const auto key = PinnedKey(settings_);
   const ServedList served = FetchPatchList(reports_, settings_.GameDir, mirrors, key);
   const PatchSource source{settings_.GameDir, mirrors, served.Mirror};
   TPatchList list(served.Path);
   const std::int32_t rev = list.Rev();
-  const ListSha256 strong = key ? AcceptSignedList(served.Path, settings_) : ListSha256{};
+  const ListSha256 strong = key ? AcceptSignedList(*key, served.Path, settings_) : ListSha256{};
   LogLine("patch list Rev " + std::to_string(rev));
   const auto self = list.SelfLine();
   RemoveLeftovers(settings_.GameDir, list.ListedPaths(), SelfName(self));
