@@ -1,12 +1,16 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/os/FileStream.h"
 #include "tests/common/BZip2Data.h"
+#include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
 #include "update/bzip2/BZip2BlockSort.h"
 #include "update/bzip2/BZip2Decoder.h"
@@ -18,10 +22,11 @@ namespace {
 using test::BZip2Compress;
 
 // Everything the decoder hands out, in reads of chunk bytes, up to the
-// point where it declines (then declined is set).
+// point where it declines (then declined is set, with its reason).
 struct Decoded {
   std::string bytes;
   bool declined = false;
+  std::optional<TDeclineReason> reason;
 };
 
 Decoded Decode(const std::string& compressed, std::size_t chunk = 65536) {
@@ -35,8 +40,9 @@ Decoded Decode(const std::string& compressed, std::size_t chunk = 65536) {
     while (std::size_t got = decoder.Read(buffer.data(), chunk)) {
       result.bytes.append(buffer.data(), got);
     }
-  } catch (const EBZip2Declined&) {
+  } catch (const EBZip2Declined& declined) {
     result.declined = true;
+    result.reason = declined.Reason();
   }
   return result;
 }
@@ -73,30 +79,50 @@ TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
   }
 }
 
-TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudge) {
+std::string ManySelectors() {
+  // Made by data/many_selectors.py: a block that declares more selectors
+  // than any encoder writes, which libbz2 reads and ignores.
+  return test::ReadFile(std::filesystem::path(TARN_SOURCE_DIR) /
+                        "tests/update/data/many_selectors.bz2");
+}
+
+TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudgeAndSaysWhy) {
+  using Reason = TDeclineReason;
   const std::string good = BZip2Compress(test::CompressibleBytes(5000));
   std::string damaged = good;
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
+  std::string badChecksum = good;
+  // The block's checksum follows "BZh9" and the block magic.
+  badChecksum[12] = static_cast<char>(badChecksum[12] ^ 0x01);
   std::string randomised = good;
-  // The flag follows "BZh9", the block magic and the block's checksum.
+  // The flag follows the block's checksum.
   randomised[14] = static_cast<char>(randomised[14] | 0x80);
   std::string badLevel = good;
   badLevel[3] = '0';
   struct Case {
     const char* name;
     std::string data;
+    std::optional<Reason> reason;  // none: any reason will do
   } const cases[] = {
-      {"empty file", ""},
-      {"not bzip2", "<html>404 Not Found</html>\n"},
-      {"level 0", badLevel},
-      {"damaged", damaged},
-      {"randomised block", randomised},
-      {"truncated", good.substr(0, good.size() - 100)},
-      {"end marker cut", good.substr(0, good.size() - 2)},
-      {"trailing byte", good + "\n"},
-      {"second stream", good + BZip2Compress("more")},
+      {"empty file", "", Reason::DataEndsEarly},
+      {"not bzip2", "<html>404 Not Found</html>\n", Reason::NotBZip2},
+      {"level 0", badLevel, Reason::BadLevel},
+      {"damaged", damaged, std::nullopt},
+      {"block checksum", badChecksum, Reason::BlockChecksum},
+      {"randomised block", randomised, Reason::RandomisedBlock},
+      {"truncated", good.substr(0, good.size() - 100), Reason::DataEndsEarly},
+      {"end marker cut", good.substr(0, good.size() - 2), Reason::DataEndsEarly},
+      {"trailing byte", good + "\n", Reason::DataAfterStream},
+      {"second stream", good + BZip2Compress("more"), Reason::DataAfterStream},
+      {"too many selectors", ManySelectors(), Reason::BadSelectorCount},
   };
-  for (const auto& c : cases) EXPECT_TRUE(Decode(c.data).declined) << c.name;
+  for (const auto& c : cases) {
+    const Decoded decoded = Decode(c.data);
+    EXPECT_TRUE(decoded.declined) << c.name;
+    if (c.reason) {
+      EXPECT_EQ(decoded.reason, c.reason) << c.name;
+    }
+  }
 }
 
 TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
@@ -112,22 +138,36 @@ TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
   EXPECT_TRUE(std::string_view(data).substr(0, decoded.bytes.size()) == decoded.bytes);
 }
 
-TEST(BZip2Decoder, WhatItDeclinesLibbz2StillUnpacks) {
-  // Made by data/many_selectors.py: a block that declares more selectors
-  // than any encoder writes, which libbz2 reads and ignores.
-  const std::filesystem::path fixture =
-      std::filesystem::path(TARN_SOURCE_DIR) / "tests/update/data/many_selectors.bz2";
-  ASSERT_TRUE(Decode(test::ReadFile(fixture)).declined);
-
-  test::TempDir dir;
-  TFileStream source(fixture.string(), TFileMode::fmOpenRead);
-  {
-    TFileStream destination((dir / "out").string(), TFileMode::fmCreate);
-    DecompressChecked(source, destination, 0, false, nullptr);
-  }
+// The fallback as a run meets it, into a real file: rewound to where it began
+// and cut there, so that a longer start leaves no stale tail after what
+// libbz2 writes. The log says why the fast decoder declined, unless the
+// switch leaves every file to libbz2 from the start.
+TEST(BZip2Decoder, WhatItDeclinesLibbz2UnpacksAndTheLogSaysWhy) {
   std::string expected;
   for (int i = 0; i < 40; ++i) expected += "many selectors ";
-  EXPECT_EQ(test::ReadFile(dir / "out"), expected);
+  test::TempDir dir;
+  ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  test::WriteFile(dir / "a.dat.bz2", ManySelectors());
+  for (const bool switchedOff : {false, true}) {
+    SCOPED_TRACE(switchedOff ? "TARN_BZIP2_DECODER=libbz2" : "fast decoder first");
+    if (switchedOff) ::setenv("TARN_BZIP2_DECODER", "libbz2", 1);
+    std::filesystem::remove(dir / "state/TarnUpdater/launcher.log");
+    // What the fallback rewinds over, longer than what libbz2 writes.
+    test::WriteFile(dir / "out", "head:" + std::string(switchedOff ? 0 : 100'000, '~'));
+    {
+      TFileStream source((dir / "a.dat.bz2").string(), TFileMode::fmOpenRead);
+      TFileStream destination((dir / "out").string(), TFileMode::fmOpenReadWrite);
+      destination.SetPosition(5);
+      const auto digests = DecompressChecked(source, destination, 0, false, nullptr);
+      EXPECT_EQ(digests.Md5, test::Md5Hex(expected));
+    }
+    EXPECT_TRUE(test::ReadFile(dir / "out") == "head:" + expected) << "no stale tail";
+    const std::string log = test::ReadFile(dir / "state/TarnUpdater/launcher.log");
+    const std::string declined = "fast bzip2 decoder declined " + (dir / "a.dat.bz2").string() +
+                                 ": selector count outside 1 to 18002; unpacking it with libbz2";
+    EXPECT_EQ(log.find(declined) != std::string::npos, !switchedOff) << log;
+  }
+  ::unsetenv("TARN_BZIP2_DECODER");
 }
 
 TEST(BZip2BlockSort, DeclinesLinksThatLoopShortOfTheBlock) {

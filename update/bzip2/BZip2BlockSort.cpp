@@ -38,7 +38,7 @@ void WalkOne(const std::uint32_t* links, std::uint32_t first, std::uint32_t size
 
 void TBlockSortUndo::Undo(std::uint32_t* links, std::uint32_t origin, std::uint32_t size,
                           std::vector<std::uint8_t>& out) {
-  if (origin >= size) DeclineStream();
+  if (origin >= size) DeclineStream(TDeclineReason::OriginOutsideBlock);
   LinkBytes(links, size);
   if (out.size() < size) out.resize(size);
   const std::uint32_t first = links[origin] >> 8;
@@ -64,7 +64,8 @@ void TBlockSortUndo::WalkPieces(std::uint32_t* links, std::uint32_t first, std::
         active[static_cast<std::size_t>(a)] = active[static_cast<std::size_t>(--running)];
         continue;
       }
-      if (chain.bytes.size() == size) DeclineStream();  // a loop that misses every start
+      if (chain.bytes.size() == size)
+        DeclineStream(TDeclineReason::SortCannotBeUndone);  // a loop that misses every start
       chain.bytes.push_back(static_cast<std::uint8_t>(link));
       chain.at = link >> 8;
       ++a;
@@ -103,17 +104,17 @@ void TBlockSortUndo::JoinPieces(int chains, std::uint32_t size, std::uint8_t* ou
   std::uint32_t seen = 0;
   int c = 0;
   for (int joined = 0; joined < chains; ++joined) {
-    if ((seen & (1U << c)) != 0) DeclineStream();
+    if ((seen & (1U << c)) != 0) DeclineStream(TDeclineReason::SortCannotBeUndone);
     seen |= 1U << c;
     const TChain& chain = chains_[static_cast<std::size_t>(c)];
-    if (chain.bytes.size() > size - written) DeclineStream();
+    if (chain.bytes.size() > size - written) DeclineStream(TDeclineReason::SortCannotBeUndone);
     std::memcpy(out + written, chain.bytes.data(), chain.bytes.size());
     written += static_cast<std::uint32_t>(chain.bytes.size());
     c = 0;
     while (c < chains && chains_[static_cast<std::size_t>(c)].start != chain.successor) ++c;
-    if (c == chains) DeclineStream();
+    if (c == chains) DeclineStream(TDeclineReason::SortCannotBeUndone);
   }
-  if (c != 0 || written != size) DeclineStream();
+  if (c != 0 || written != size) DeclineStream(TDeclineReason::SortCannotBeUndone);
 }
 
 }  // namespace tarn
