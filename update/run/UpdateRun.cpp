@@ -62,6 +62,7 @@ DownloadOutcome GFilesThread::FetchFromMirrors(const std::string& relative,
 }
 
 void GFilesThread::Run() {
+  StartRunLog();
   RunOutcome outcome;
   try {
     BaseDir = GetCurrentDir() + "\\";
@@ -101,7 +102,7 @@ void GFilesThread::FinishRun(const RunOutcome& outcome) {
     DetailText = "";
     SetStatus();
   }
-  LogLine(ResultLine(outcome));
+  EndRunLog(ResultLine(outcome));
   ShowIdleControls();
 }
 
