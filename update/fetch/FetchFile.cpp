@@ -17,6 +17,7 @@
 #include "platform/os/HttpHeaders.h"
 #include "platform/os/Internet.h"
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 #include "support/RunLog.h"
 #include "update/fetch/DownloadRetry.h"
 
@@ -223,7 +224,10 @@ bool Fetch::Continues(const TInternetUrl& handle, const std::optional<TContentRa
 }
 
 TryEnd Fetch::Receive(TInternetUrl& handle, const std::optional<TContentRange>& range) {
-  if (!file_) file_.emplace(localPath_);
+  if (!file_) {
+    NoteCreating(ToNativePath(localPath_));  // recorded before it exists
+    file_.emplace(localPath_);
+  }
   const std::uint64_t before = Have();
   std::array<char, kReadSize> buffer;
   std::size_t count = 0;

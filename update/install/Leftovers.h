@@ -6,10 +6,11 @@
 
 namespace tarn {
 
-// Removes what an interrupted run may have left beside the listed files: their
-// download targets ("<path>.bz2"), the extractor's hidden temporaries
-// (".<name>.XXXXXX", the list's too) and a prepared "<self>.New". Only names derived from the
-// list's own entries are touched; a file that is itself listed stays.
+// Removes what interrupted runs left in the game folder baseDir: exactly the
+// files the record of created files names (download targets, hidden
+// temporaries, a prepared "<self>.New", the list's own), and never one that
+// the list names or this run is using. A player's own files stay, whatever
+// they are called.
 void RemoveLeftovers(const std::string& baseDir, const PatchList& list);
 
 }  // namespace tarn

@@ -10,6 +10,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 
 namespace tarn {
 namespace {
@@ -53,6 +54,7 @@ TReplacementFile::~TReplacementFile() {
   if (committed_) return;
   stream_.reset();
   ::unlink(temporary_.c_str());
+  NoteGone(temporary_);
 }
 
 void TReplacementFile::CreateTemporary() {
@@ -60,6 +62,10 @@ void TReplacementFile::CreateTemporary() {
   // can be given the default bits later without reading the umask.
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary_ = target_.parent_path() / TemporaryName(target_.filename().string());
+    // A name someone else took is never noted as ours.
+    struct stat taken {};
+    if (::lstat(temporary_.c_str(), &taken) == 0) continue;
+    NoteCreating(temporary_);
     const int fd =
         ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kPermissionBits);
     if (fd >= 0) {
@@ -67,7 +73,9 @@ void TReplacementFile::CreateTemporary() {
       OpenTemporary();
       return;
     }
-    if (errno != EEXIST) throw EFCreateError(targetName_, errno);
+    const int error = errno;
+    NoteGone(temporary_);
+    if (error != EEXIST) throw EFCreateError(targetName_, error);
   }
   throw EFCreateError(targetName_, EEXIST);
 }
@@ -77,6 +85,7 @@ void TReplacementFile::OpenTemporary() {
     stream_.emplace(temporary_.string(), TFileMode::fmOpenReadWrite);
   } catch (...) {
     ::unlink(temporary_.c_str());
+    NoteGone(temporary_);
     throw;
   }
 }
@@ -104,6 +113,7 @@ void TReplacementFile::Commit() {
     throw EFCreateError(targetName_, errno);
   }
   committed_ = true;
+  NoteGone(temporary_);
 }
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 #include "support/Md5.h"
 #include "support/RunLog.h"
 #include "support/RunProgram.h"
@@ -66,6 +67,7 @@ void GFilesThread::Run() {
   RunOutcome outcome;
   try {
     BaseDir = GetCurrentDir() + "\\";
+    BeginCreatedFiles(ToNativePath(BaseDir));
     HideIdleControls();
     StatusText = "Looking for Updates..";
     SetStatus();
@@ -102,6 +104,7 @@ void GFilesThread::FinishRun(const RunOutcome& outcome) {
     DetailText = "";
     SetStatus();
   }
+  EndCreatedFiles();
   EndRunLog(ResultLine(outcome));
   ShowIdleControls();
 }
@@ -133,6 +136,7 @@ PatchList GFilesThread::FetchList() {
   DetailText = "";
   SetStatus();
   try {
+    NoteCreating(ToNativePath(listPath));
     ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, {}, kMaxListSize});
   } catch (const std::exception& error) {
     LogLine(std::string("patch list not unpacked: ") + error.what());

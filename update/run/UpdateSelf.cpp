@@ -1,4 +1,5 @@
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 #include "support/Md5.h"
 #include "support/RunLog.h"
 #include "support/RunProgram.h"
@@ -47,6 +48,7 @@ std::optional<std::string> GFilesThread::UpdateSelf() {
     return kFailed;
   }
   try {
+    NoteCreating(ToNativePath(local + ".New"));
     ExtractFile(local + ".bz2", local + ".New", ContentCheck{self.Digest, self.Sha256, 0});
     WriteUpdateScript(self.Path);
     RunProgram(BaseDir + "Update.bat");
