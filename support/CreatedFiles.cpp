@@ -23,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr mode_t kOwnerOnly = 0600;
+// A run of many files adds a few lines for each: past this many, the record
+// is rewritten with the names it still holds.
+constexpr std::size_t kRewriteEvery = 10000;
 
 std::string RecordName(const fs::path& folder) {
   const std::string text = folder.string();
@@ -84,6 +87,7 @@ class TRecord {
  private:
   bool TakeFolder(const fs::path& state, const std::string& name);
   void Unbind();
+  void StartLines(const std::set<fs::path>& names);
   void Append(TRecordChange change, const fs::path& name);
 
   std::mutex mutex_;
@@ -94,6 +98,7 @@ class TRecord {
   std::optional<TFileDescriptor> append_;  // the record, open for appending
   std::set<fs::path> earlier_;             // left by earlier runs, not yet removed
   std::set<fs::path> current_;             // created by this run, not yet gone
+  std::size_t appended_ = 0;               // lines since the record was rewritten
   bool appendFailed_ = false;
 };
 
@@ -140,11 +145,18 @@ bool TRecord::TakeFolder(const fs::path& state, const std::string& name) {
   current_.clear();
   appendFailed_ = false;
   // One line per name again: the record does not grow from run to run.
-  RewriteRecord(record_, earlier_);
+  StartLines(earlier_);
+  return true;
+}
+
+// Rewrites the record as names alone and appends after them.
+void TRecord::StartLines(const std::set<fs::path>& names) {
+  RewriteRecord(record_, names);
+  append_.reset();
   append_.emplace(
       ::open(record_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly));
   if (append_->Get() < 0) throw EInOutError(errno);
-  return true;
+  appended_ = 0;
 }
 
 void TRecord::End() {
@@ -185,15 +197,28 @@ void TRecord::Note(TRecordChange change, const fs::path& file) {
   Append(change, *name);
 }
 
-// One write per line: a kill cannot cut it, and a line another thread adds
-// cannot land inside it.
+// One write per line, before the file is created: a kill at any point
+// cannot cut the line or lose it, and a line another thread adds cannot land
+// inside it. Not synced line by line (milliseconds per file on many disks):
+// a power cut can at worst lose the last lines, and then a file they name
+// stays behind as a left-over, or a name already gone is looked for again.
 void TRecord::Append(TRecordChange change, const fs::path& name) {
   const std::string line = RecordLine(change, name);
   const ssize_t written = ::write(append_->Get(), line.data(), line.size());
-  if (written == static_cast<ssize_t>(line.size()) || appendFailed_) return;
-  appendFailed_ = true;
-  LogLine("record of created files cannot be written: " + record_.string() + ": " +
-          (written < 0 ? SysErrorMessage(errno) : std::string("short write")));
+  if (written != static_cast<ssize_t>(line.size()) && !appendFailed_) {
+    appendFailed_ = true;
+    LogLine("record of created files cannot be written: " + record_.string() + ": " +
+            (written < 0 ? SysErrorMessage(errno) : std::string("short write")));
+  }
+  if (++appended_ < kRewriteEvery) return;
+  std::set<fs::path> held = earlier_;
+  held.insert(current_.begin(), current_.end());
+  try {
+    StartLines(held);
+  } catch (const std::exception& error) {
+    appended_ = 0;
+    LogLine("record of created files not rewritten: " + record_.string() + ": " + error.what());
+  }
 }
 
 void TRecord::Sweep(const std::set<fs::path>& keep) {

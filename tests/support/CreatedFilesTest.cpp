@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -123,6 +124,26 @@ TEST_F(CreatedFiles, ListedNamesAndThisRunsOwnFilesStay) {
   EXPECT_EQ(test::ListTree(game), "listed.dat\nmine.bz2\n");
   EndCreatedFiles();
   EXPECT_THAT(Recorded(), UnorderedElementsAre(fs::path("mine.bz2")));
+}
+
+// Many files come and go in one run: the record is rewritten on the way and
+// still names what a kill would leave.
+TEST_F(CreatedFiles, ARunOfManyFilesKeepsTheRecordSmall) {
+  BeginCreatedFiles(game);
+  for (int i = 0; i < 12000; ++i) {
+    const fs::path file = game / ("f" + std::to_string(i) + ".bz2");
+    NoteCreating(file);
+    NoteGone(file);
+  }
+  Create("last.bz2");
+  const std::string killed = Killed();
+  EndCreatedFiles();
+  EXPECT_LT(std::count(killed.begin(), killed.end(), '\n'), 10000);
+  WriteFile(Record(), killed);
+
+  BeginCreatedFiles(game);
+  RemoveLeftByEarlierRuns({});
+  EXPECT_EQ(test::ListTree(game), "");
 }
 
 TEST_F(CreatedFiles, SecondLauncherInTheFolderNeitherRecordsNorRemoves) {
