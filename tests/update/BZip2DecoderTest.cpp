@@ -49,6 +49,8 @@ Decoded Decode(const std::string& compressed, std::size_t chunk = 65536) {
 
 std::string Repeated(char byte, std::size_t count) { return std::string(count, byte); }
 
+std::string Repeated4(const std::string& piece) { return piece + piece + piece + piece; }
+
 TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
   std::string allBytes;
   for (int i = 0; i < 256 * 3; ++i) allBytes += static_cast<char>(i % 256);
@@ -71,6 +73,9 @@ TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
       {"random, several blocks", test::RandomBytes(250'000), 1, 4096},
       {"text, several blocks", test::CompressibleBytes(1'300'000), 1, 65536},
       {"text, largest blocks", test::CompressibleBytes(2'000'000, 7), 9, 100'000},
+      {"a block of one piece four times over", Repeated4(test::RandomBytes(11'518)), 1, 65536},
+      {"a long block of one piece twice over",
+       Repeated4(test::RandomBytes(20'000)).substr(0, 40'000), 1, 65536},
   };
   for (const auto& c : cases) {
     const Decoded decoded = Decode(BZip2Compress(c.data, c.level), c.chunk);
@@ -170,14 +175,16 @@ TEST(BZip2Decoder, WhatItDeclinesLibbz2UnpacksAndTheLogSaysWhy) {
   ::unsetenv("TARN_BZIP2_DECODER");
 }
 
-TEST(BZip2BlockSort, DeclinesLinksThatLoopShortOfTheBlock) {
+TEST(BZip2BlockSort, LinksInSeveralLoopsAreReadFromTheOriginAsOneWalk) {
   // Equal bytes link each position to itself: many loops, not one through
-  // the block. A large block is walked in pieces, which notice it.
+  // the block, as a block of one piece repeated gives. A large block is
+  // walked in pieces, which do not join; the block is read from the origin
+  // all the same.
   std::vector<std::uint32_t> links(100'000, 'a');
   std::vector<std::uint8_t> out;
   TBlockSortUndo undo;
-  EXPECT_THROW(undo.Undo(links.data(), 0, static_cast<std::uint32_t>(links.size()), out),
-               EBZip2Declined);
+  undo.Undo(links.data(), 0, static_cast<std::uint32_t>(links.size()), out);
+  EXPECT_EQ(std::string(out.begin(), out.end()), std::string(links.size(), 'a'));
 }
 
 }  // namespace

@@ -34,8 +34,6 @@ const char* DeclineText(TDeclineReason reason) {
       return "a block larger than its level allows";
     case TDeclineReason::OriginOutsideBlock:
       return "block sort origin outside the block";
-    case TDeclineReason::SortCannotBeUndone:
-      return "block sort links that form no single chain";
     case TDeclineReason::RunWithoutCount:
       return "a block ends on a run without its count";
     case TDeclineReason::BlockChecksum:

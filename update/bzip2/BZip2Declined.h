@@ -19,7 +19,6 @@ enum class TDeclineReason {
   ZeroRunTooLong,      // a run longer than any block
   BlockTooLarge,       // more bytes than the block size level allows
   OriginOutsideBlock,  // the block sort's origin lies past the block
-  SortCannotBeUndone,  // the block sort's links do not form one chain
   RunWithoutCount,     // a block ends on four equal bytes without their count
   BlockChecksum,       // a block's bytes do not match its checksum
   StreamChecksum,      // the blocks do not match the stream's checksum
