@@ -19,23 +19,14 @@ namespace tarn {
 // it neither records nor removes anything, so it cannot take the first one's
 // files for left-overs. Safe to call from any thread; never raises.
 
-// The run's start, before it creates anything: binds the record to
-// gameFolder (absolute) and reads what earlier runs left in it.
+// The run's start, as soon as it knows its game folder and before it
+// creates anything there: binds the record to gameFolder (absolute) and
+// reads what earlier runs left in it.
 void BeginCreatedFiles(const std::filesystem::path& gameFolder);
-// The run's end: what is gone is forgotten, what still exists is kept for
-// the next run (a prepared launcher build waiting for Update.bat).
+// The run's end, once it has removed what it removes itself: what is gone
+// is forgotten, what still exists is kept for the next run (a prepared
+// launcher build waiting for Update.bat).
 void EndCreatedFiles();
-
-// Begins on construction and ends when dropped: the run's one line.
-class TCreatedFilesScope {
- public:
-  explicit TCreatedFilesScope(const std::filesystem::path& gameFolder) {
-    BeginCreatedFiles(gameFolder);
-  }
-  ~TCreatedFilesScope() { EndCreatedFiles(); }
-  TCreatedFilesScope(const TCreatedFilesScope&) = delete;
-  TCreatedFilesScope& operator=(const TCreatedFilesScope&) = delete;
-};
 
 // file is about to be created. Only names inside the game folder are noted.
 void NoteCreating(const std::filesystem::path& file);
