@@ -20,6 +20,9 @@ packages=(
   patchelf dpkg-dev help2man debootstrap rclone
   # fonts for the window's captions
   fontconfig fonts-dejavu-core fonts-liberation fonts-linuxlibertine
+  # the Windows build: cross compiler, its libraries built from Debian's sources
+  # (scripts/windows-deps.sh), and Wine to run its tests
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 dpkg-dev autoconf automake libtool
 )
 
 missing=()

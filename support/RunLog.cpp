@@ -1,7 +1,5 @@
 #include "support/RunLog.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/LocalTime.h"
 #include "support/StateDirectory.h"
 
 namespace tarn {
@@ -35,8 +34,7 @@ std::string Timestamp() {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTime(seconds);
   char text[40];
   const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   char withMillis[48];
@@ -77,8 +75,10 @@ void Append(std::string_view text) {
   const auto log = LogFilePath();
   std::error_code error;
   std::filesystem::create_directories(log.parent_path(), error);
-  struct stat info {};
-  if (::lstat(log.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return;
+  const auto status = std::filesystem::symlink_status(log, error);
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return;
+  }
   std::string line = Timestamp();
   line += "  ";
   line += CutToLimit(EscapeControls(text));

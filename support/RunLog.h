@@ -33,7 +33,8 @@ inline constexpr std::size_t kMaxLogLineBytes = 2048;
 // their UTF-8 form too), so that it prints as one harmless line.
 std::string EscapeControls(std::string_view text);
 
-// $XDG_STATE_HOME/TarnUpdater, else ~/.local/state/TarnUpdater.
+// $XDG_STATE_HOME/TarnUpdater, else ~/.local/state/TarnUpdater; on Windows
+// %LOCALAPPDATA%\TarnUpdater.
 std::filesystem::path StateFolder();
 std::filesystem::path LogFilePath();
 

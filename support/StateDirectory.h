@@ -5,7 +5,8 @@
 namespace tarn {
 
 // Where the launcher keeps what it must remember between runs on this
-// machine: $XDG_STATE_HOME/TarnUpdater, else ~/.local/state/TarnUpdater.
+// machine: $XDG_STATE_HOME/TarnUpdater, else ~/.local/state/TarnUpdater;
+// %LOCALAPPDATA%\TarnUpdater on Windows.
 // Not created here.
 std::filesystem::path LauncherStateDirectory();
 

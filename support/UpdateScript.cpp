@@ -5,6 +5,7 @@
 #include "platform/os/CommandInterpreter.h"
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
+#include "platform/os/ProcessKill.h"
 
 namespace tarn {
 namespace {
@@ -42,7 +43,7 @@ void WriteUpdateScript(std::string_view name) {
   const std::string scriptPath = GetCurrentDir() + "\\Update.bat";
   TFileStream script(scriptPath, TFileMode::fmCreate);
   WriteLine(script, "@echo off");
-  WriteLine(script, "taskkill /IM " + bare + " /F");
+  WriteLine(script, EndLauncherCommand(bare));
   WriteLine(script, "ping 127.0.0.1 -n 3 > nul");
   if (FileExists(GetCurrentDir() + "\\" + bare + ".New")) {
     WriteLine(script, "del " + Quoted(GetCurrentDir() + "\\files.lst"));

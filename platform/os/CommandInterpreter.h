@@ -10,7 +10,9 @@
 //   rename from to
 //   start name
 // Keywords and switches are matched ignoring case; names and paths are taken
-// literally, relative to the current directory.
+// literally, relative to the current directory. POSIX systems only: on
+// Windows the system's own interpreter runs the script, and no program is
+// ever a command-interpreter invocation.
 
 #include <filesystem>
 #include <string_view>

@@ -1,15 +1,6 @@
 #include "platform/os/Errors.h"
 
-#include <cstring>
-
 namespace tarn {
-
-std::string SysErrorMessage(int errorCode) {
-  char buffer[256];
-  // GNU strerror_r may return a static string instead of filling the buffer.
-  const char* text = strerror_r(errorCode, buffer, sizeof buffer);
-  return text;
-}
 
 EInOutError::EInOutError(int errorCode, const std::string& message)
     : Exception(message), errorCode_(errorCode) {}

@@ -1,11 +1,16 @@
 #pragma once
 
-#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tarn {
+
+// The system's error codes for the conditions the engine tells apart.
+bool IsDiskFullError(int errorCode);
+bool IsNotFoundError(int errorCode);  // no such file, or no such folder on the way
+bool IsAlreadyExistsError(int errorCode);
+int DiskFullError();
 
 // Base of every error the system raises; carries a message only.
 class Exception : public std::runtime_error {
@@ -14,15 +19,16 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-// A file or stream operation failed; ErrorCode is the errno value (0 when the
-// failure was a short transfer rather than a system error).
+// A file or stream operation failed; ErrorCode is the system's code (errno,
+// or a Win32 error code on Windows; 0 when the failure was a short transfer
+// rather than a system error).
 class EInOutError : public Exception {
  public:
   EInOutError(int errorCode, const std::string& message);
   explicit EInOutError(int errorCode);
   int ErrorCode() const { return errorCode_; }
   // No room left on the disk, or in the user's share of it.
-  bool DiskFull() const { return errorCode_ == ENOSPC || errorCode_ == EDQUOT; }
+  bool DiskFull() const { return IsDiskFullError(errorCode_); }
 
  private:
   int errorCode_;
@@ -59,7 +65,7 @@ class EIniFileException : public Exception {
   using Exception::Exception;
 };
 
-// The system's text for an errno value.
+// The system's text for one of its error codes.
 std::string SysErrorMessage(int errorCode);
 
 }  // namespace tarn

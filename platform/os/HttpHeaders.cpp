@@ -1,7 +1,5 @@
 #include "platform/os/HttpHeaders.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -106,11 +104,9 @@ std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
     return std::chrono::seconds(std::min(*seconds, kMax));
   }
   if (value.empty()) return std::nullopt;
-  // libcurl reads all three date forms HTTP allows, independent of the locale.
-  const std::string text(value);
-  const time_t when = curl_getdate(text.c_str(), nullptr);
-  if (when == -1) return std::nullopt;
-  const auto wait = std::chrono::system_clock::from_time_t(when) - now;
+  const auto when = ParseHttpDate(value);
+  if (!when) return std::nullopt;
+  const auto wait = *when - now;
   return std::max(std::chrono::seconds(0), std::chrono::ceil<std::chrono::seconds>(wait));
 }
 

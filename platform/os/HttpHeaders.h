@@ -51,4 +51,9 @@ std::optional<TContentRange> ParseContentRange(std::string_view value);
 std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value,
                                                     std::chrono::system_clock::time_point now);
 
+// An HTTP-date in any of the three forms HTTP allows, independent of the
+// locale (libcurl's reader on POSIX systems, our own on Windows). Nothing
+// when unreadable.
+std::optional<std::chrono::system_clock::time_point> ParseHttpDate(std::string_view value);
+
 }  // namespace tarn

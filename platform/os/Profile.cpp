@@ -1,15 +1,14 @@
 #include "platform/os/Profile.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
+#include "platform/os/UserFolders.h"
 
 namespace tarn {
 namespace {
@@ -50,14 +49,19 @@ bool KeyLine(std::string_view line, std::string_view& key, std::string_view& val
   return true;
 }
 
-std::string ResolveFileName(std::string_view fileName) {
+std::filesystem::path ResolveFileName(std::string_view fileName) {
   const bool bare =
       fileName.find('/') == std::string_view::npos && fileName.find('\\') == std::string_view::npos;
-  if (!bare) return ToNativePath(fileName).string();
-  return ProfileDefaultDirectory() + "/" + std::string(fileName);
+  if (!bare) return ToNativePath(fileName);
+  return ToNativePath(ProfileDefaultDirectory()) / ToNativePath(fileName);
 }
 
-std::vector<std::string> ReadLines(const std::string& path, bool& found) {
+std::string TemporarySuffix() {
+  thread_local std::minstd_rand generator{std::random_device{}()};
+  return ".tmp" + std::to_string(generator());
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& path, bool& found) {
   std::ifstream in(path, std::ios::binary);
   found = static_cast<bool>(in);
   std::vector<std::string> lines;
@@ -74,15 +78,7 @@ std::vector<std::string> ReadLines(const std::string& path, bool& found) {
 }  // namespace
 
 std::string ProfileDefaultDirectory() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg != nullptr && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home != nullptr ? home : "") + "/.config";
-  }
-  return base + "/" + std::string(kApplicationFolder);
+  return FromNativePath(UserConfigurationFolder() / kApplicationFolder);
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
@@ -111,9 +107,9 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, std::string_view fileName) {
-  const std::string path = ResolveFileName(fileName);
+  const auto path = ResolveFileName(fileName);
   std::error_code ec;
-  const auto parent = std::filesystem::path(path).parent_path();
+  const auto parent = path.parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
 
   bool found = false;
@@ -151,7 +147,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
 
   // Written beside the target and renamed over it, so a failure never leaves a
   // half-written file behind.
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  auto temporary = path;
+  temporary += TemporarySuffix();
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     for (const auto& line : lines) out << line << "\r\n";

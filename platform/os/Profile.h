@@ -8,12 +8,17 @@
 #include <string>
 #include <string_view>
 
+// windows.h, should a system header bring it in, names two of its functions
+// like ours by macros.
+#undef GetPrivateProfileString
+#undef WritePrivateProfileString
+
 namespace tarn {
 
 inline constexpr std::size_t kProfileValueLimit = 2047;
 
 // Where a bare file name (no directory part) lives: $XDG_CONFIG_HOME, else
-// ~/.config, in a folder named after the application.
+// ~/.config (%APPDATA% on Windows), in a folder named after the application.
 std::string ProfileDefaultDirectory();
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,

@@ -1,15 +1,7 @@
 #include "tests/common/HttpTestServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -19,31 +11,11 @@
 namespace tarn::test {
 namespace {
 
-[[noreturn]] void ThrowErrno(const char* what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
+constexpr std::chrono::milliseconds kStopCheck{50};
 
-// A TCP socket bound to 127.0.0.1 on a free port.
-int BindLoopback(std::uint16_t& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) ThrowErrno("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    ThrowErrno("bind");
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-bool SendAll(int fd, std::string_view data, std::atomic<std::uint64_t>& counter) {
+bool SendAll(Socket fd, std::string_view data, std::atomic<std::uint64_t>& counter) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    const std::ptrdiff_t n = SendSome(fd, data);
     if (n <= 0) return false;
     counter += static_cast<std::uint64_t>(n);
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -203,9 +175,7 @@ Reply Reply::Faulty(Fault fault, std::string body, std::size_t faultAt) {
 
 HttpTestServer::HttpTestServer() {
   listenFd_ = BindLoopback(port_);
-  if (::listen(listenFd_, 64) != 0) ThrowErrno("listen");
-  wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-  if (wakeFd_ < 0) ThrowErrno("eventfd");
+  Listen(listenFd_);
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -213,15 +183,13 @@ HttpTestServer::~HttpTestServer() {
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
-    for (const int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+    for (const Socket fd : openFds_) ShutdownBoth(fd);
   }
   stopped_.notify_all();
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+  Knock(port_);  // the acceptor sees the stop once this connection is in
   acceptor_.join();
   for (auto& connection : connections_) connection.join();
-  ::close(listenFd_);
-  ::close(wakeFd_);
+  CloseSocket(listenFd_);
 }
 
 std::string HttpTestServer::Url(std::string_view path) const {
@@ -262,33 +230,32 @@ int HttpTestServer::ConnectionCount() const {
 
 void HttpTestServer::AcceptLoop() {
   for (;;) {
-    pollfd fds[] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    const Socket fd = Accept(listenFd_);
     std::lock_guard guard(lock_);
     if (stopping_) {
-      ::close(fd);
+      if (fd != kNoSocket) CloseSocket(fd);
       return;
     }
+    if (fd == kNoSocket) continue;
     openFds_.push_back(fd);
     const int connection = static_cast<int>(connections_.size()) + 1;
     connections_.emplace_back([this, fd, connection] { Serve(fd, connection); });
   }
 }
 
-void HttpTestServer::Serve(int fd, int connection) {
+void HttpTestServer::Serve(Socket fd, int connection) {
   std::string pending;
   char chunk[8192];
   for (bool open = true; open;) {
     std::size_t end;
     while (open && (end = pending.find("\r\n\r\n")) == std::string::npos) {
-      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n < 0 && errno == EINTR) continue;
+      // Waiting in short steps: a blocked receive does not see the stop on
+      // every system (Wine's sockets ignore a shutdown from another thread).
+      if (!WaitReadable(fd, kStopCheck)) {
+        open = !Stopping();
+        continue;
+      }
+      const std::ptrdiff_t n = ReceiveSome(fd, chunk, sizeof chunk);
       if (n <= 0) open = false;
       if (n > 0) pending.append(chunk, static_cast<std::size_t>(n));
     }
@@ -306,12 +273,14 @@ void HttpTestServer::Serve(int fd, int connection) {
   }
   std::lock_guard guard(lock_);
   openFds_.erase(std::find(openFds_.begin(), openFds_.end(), fd));
-  ::close(fd);
+  CloseSocket(fd);
 }
 
-bool HttpTestServer::Send(int fd, std::string_view data) { return SendAll(fd, data, bytesSent_); }
+bool HttpTestServer::Send(Socket fd, std::string_view data) {
+  return SendAll(fd, data, bytesSent_);
+}
 
-bool HttpTestServer::Answer(int fd, const Request& request) {
+bool HttpTestServer::Answer(Socket fd, const Request& request) {
   const auto reply = Lookup(request.target);
   const Outgoing answer = Shape(*reply, request);
   const std::string head = Head(answer);
@@ -330,8 +299,7 @@ bool HttpTestServer::Answer(int fd, const Request& request) {
       return false;
     case Fault::kResetMidBody: {
       if (Send(fd, head)) Send(fd, body.substr(0, reply->faultAt));
-      const linger abort{1, 0};  // closing now sends a reset, not an orderly end
-      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      ResetOnClose(fd);
       return false;
     }
     case Fault::kStallMidBody:
@@ -381,6 +349,11 @@ std::shared_ptr<const Reply> HttpTestServer::Lookup(const std::string& target) {
   return std::make_shared<const Reply>(Reply::Ok(content.str()));
 }
 
+bool HttpTestServer::Stopping() const {
+  std::lock_guard guard(lock_);
+  return stopping_;
+}
+
 void HttpTestServer::WaitForStop() {
   std::unique_lock guard(lock_);
   stopped_.wait(guard, [this] { return stopping_; });
@@ -393,6 +366,6 @@ bool HttpTestServer::WaitForStopFor(std::chrono::milliseconds duration) {
 
 RefusingPort::RefusingPort() : fd_(BindLoopback(port_)) {}
 
-RefusingPort::~RefusingPort() { ::close(fd_); }
+RefusingPort::~RefusingPort() { CloseSocket(fd_); }
 
 }  // namespace tarn::test

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/LoopbackSocket.h"
+
 namespace tarn::test {
 
 // How a reply goes wrong on purpose. faultAt counts the body bytes of this
@@ -83,15 +85,15 @@ class HttpTestServer {
 
  private:
   void AcceptLoop();
-  void Serve(int fd, int connection);
-  bool Answer(int fd, const Request& request);
-  bool Send(int fd, std::string_view data);
+  void Serve(Socket fd, int connection);
+  bool Answer(Socket fd, const Request& request);
+  bool Send(Socket fd, std::string_view data);
   std::shared_ptr<const Reply> Lookup(const std::string& target);
+  bool Stopping() const;
   void WaitForStop();
   bool WaitForStopFor(std::chrono::milliseconds duration);
 
-  int listenFd_ = -1;
-  int wakeFd_ = -1;
+  Socket listenFd_ = kNoSocket;
   std::uint16_t port_ = 0;
   std::thread acceptor_;
 
@@ -102,7 +104,7 @@ class HttpTestServer {
   std::map<std::string, std::deque<std::shared_ptr<const Reply>>> replies_;
   std::atomic<std::uint64_t> bytesSent_{0};
   std::vector<Request> requests_;
-  std::vector<int> openFds_;
+  std::vector<Socket> openFds_;
   std::vector<std::thread> connections_;
 };
 
@@ -117,7 +119,7 @@ class RefusingPort {
   std::uint16_t Port() const { return port_; }
 
  private:
-  int fd_ = -1;
+  Socket fd_ = kNoSocket;
   std::uint16_t port_ = 0;
 };
 

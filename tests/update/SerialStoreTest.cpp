@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/os/Errors.h"
+#include "support/Sha256File.h"
 #include "tests/common/TempDir.h"
 #include "update/list/SerialStore.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 
 constexpr const char* kUrl = "http://patch.example.org/tarn/";
 
@@ -47,7 +47,8 @@ TEST_F(SerialStoreTest, RecordsAreNamedByDigestAndReplacedWhole) {
     names.push_back(entry.path().filename().string());
   }
   ASSERT_EQ(names.size(), 1u) << "no temporary file is left behind";
-  EXPECT_THAT(names[0], MatchesRegex("serial-[0-9a-f]{64}"));
+  // (GoogleTest's regular expressions on Windows know no classes.)
+  EXPECT_TRUE(names[0].starts_with("serial-") && IsSha256Hex(names[0].substr(7))) << names[0];
   EXPECT_EQ(store.RecordPath(hostile), folder / names[0]);
   EXPECT_EQ(store.Highest(hostile), 6u);
 }

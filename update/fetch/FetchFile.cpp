@@ -1,10 +1,7 @@
 #include "update/fetch/FetchFile.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -54,7 +51,7 @@ class BodyFile {
   void Restart() {
     gathered_.clear();
     file_.SetPosition(0);
-    if (::ftruncate(file_.Handle(), 0) != 0) throw EInOutError(errno);
+    file_.SetSize(0);
     written_ = 0;
   }
   std::uint64_t Size() const { return written_ + gathered_.size(); }

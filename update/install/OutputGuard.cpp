@@ -1,11 +1,10 @@
 #include "update/install/OutputGuard.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
+#include "platform/os/DiskSpace.h"
+#include "platform/os/Errors.h"
 #include "platform/os/FileStream.h"
 #include "update/install/ContentCheck.h"
 
@@ -18,7 +17,7 @@ constexpr std::uint64_t kLargestMargin = 32 * 1024 * 1024;
 }  // namespace
 
 TOutputGuard::TOutputGuard(TStream& destination, std::uint64_t maxSize) : maxSize_(maxSize) {
-  if (const auto* file = dynamic_cast<const TFileStream*>(&destination)) fd_ = file->Handle();
+  file_ = dynamic_cast<const TFileStream*>(&destination);
 }
 
 void TOutputGuard::Wrote(std::size_t count) {
@@ -33,14 +32,12 @@ void TOutputGuard::Wrote(std::size_t count) {
 }
 
 void TOutputGuard::CheckFreeSpace() const {
-  struct statvfs disk {};
-  if (fd_ < 0 || ::fstatvfs(fd_, &disk) != 0) return;
-  const std::uint64_t size = static_cast<std::uint64_t>(disk.f_blocks) * disk.f_frsize;
-  const std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  const auto disk = file_ != nullptr ? DiskSpaceOf(*file_) : std::nullopt;
+  if (!disk) return;
   // A twentieth of a small disk, at most 32 MiB of a large one.
-  const std::uint64_t margin = std::min(kLargestMargin, size / 20);
-  if (available < margin + kSpaceCheckEvery) {
-    throw EInOutError(ENOSPC, "Not enough free space left on the disk to unpack the file");
+  const std::uint64_t margin = std::min(kLargestMargin, disk->size / 20);
+  if (disk->available < margin + kSpaceCheckEvery) {
+    throw EInOutError(DiskFullError(), "Not enough free space left on the disk to unpack the file");
   }
 }
 

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/os/Stream.h"
+#include "platform/os/FileStream.h"
 
 namespace tarn {
 
 // Watches what an extraction writes: raises EContentTooLarge past maxSize
-// (0: no limit), and EInOutError(ENOSPC) before the destination's file
+// (0: no limit), and a disk-full EInOutError before the destination's file
 // system runs out of room, keeping a margin for the system and the player.
 class TOutputGuard {
  public:
@@ -18,7 +18,7 @@ class TOutputGuard {
  private:
   void CheckFreeSpace() const;
 
-  int fd_ = -1;  // -1 when the destination is not a file
+  const TFileStream* file_ = nullptr;  // null when the destination is not a file
   std::uint64_t maxSize_;
   std::uint64_t written_ = 0;
   std::uint64_t nextSpaceCheck_ = 0;

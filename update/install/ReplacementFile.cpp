@@ -1,14 +1,11 @@
 #include "update/install/ReplacementFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <random>
 #include <string_view>
+#include <system_error>
 
 #include "platform/os/Errors.h"
+#include "platform/os/FilePermissions.h"
 #include "platform/os/Paths.h"
 #include "support/CreatedFiles.h"
 
@@ -16,7 +13,6 @@ namespace tarn {
 namespace {
 
 constexpr mode_t kPermissionBits = 0777;
-constexpr mode_t kExecuteBits = 0111;
 constexpr int kNameAttempts = 100;
 
 std::string RandomSuffix() {
@@ -36,13 +32,6 @@ std::string TemporaryName(const std::string& name) {
   return temporary;
 }
 
-bool StartsLikeProgram(int fd) {
-  char head[4] = {};
-  const ssize_t got = ::pread(fd, head, sizeof head, 0);
-  const std::string_view start(head, got > 0 ? static_cast<std::size_t>(got) : 0);
-  return start.starts_with("\177ELF") || start.starts_with("#!");
-}
-
 }  // namespace
 
 TReplacementFile::TReplacementFile(std::string_view targetPath)
@@ -53,64 +42,39 @@ TReplacementFile::TReplacementFile(std::string_view targetPath)
 TReplacementFile::~TReplacementFile() {
   if (committed_) return;
   stream_.reset();
-  ::unlink(temporary_.c_str());
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
   NoteGone(temporary_);
 }
 
 void TReplacementFile::CreateTemporary() {
   // Created with every permission bit the umask allows, so that a new file
   // can be given the default bits later without reading the umask.
+  int taken = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    temporary_ = target_.parent_path() / TemporaryName(target_.filename().string());
-    // A name someone else took is never noted as ours.
-    struct stat taken {};
-    if (::lstat(temporary_.c_str(), &taken) == 0) continue;
+    temporary_ =
+        target_.parent_path() / ToNativePath(TemporaryName(FromNativePath(target_.filename())));
     NoteCreating(temporary_);
-    const int fd =
-        ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kPermissionBits);
-    if (fd >= 0) {
-      ::close(fd);
-      OpenTemporary();
+    try {
+      stream_.emplace(FromNativePath(temporary_), TFileMode::fmCreateNew, kPermissionBits);
       return;
+    } catch (const EFCreateError& error) {
+      // Not made: a name someone else took is not ours to remove.
+      NoteGone(temporary_);
+      if (!IsAlreadyExistsError(error.ErrorCode())) {
+        throw EFCreateError(targetName_, error.ErrorCode());
+      }
+      taken = error.ErrorCode();
     }
-    const int error = errno;
-    NoteGone(temporary_);
-    if (error != EEXIST) throw EFCreateError(targetName_, error);
   }
-  throw EFCreateError(targetName_, EEXIST);
-}
-
-void TReplacementFile::OpenTemporary() {
-  try {
-    stream_.emplace(temporary_.string(), TFileMode::fmOpenReadWrite);
-  } catch (...) {
-    ::unlink(temporary_.c_str());
-    NoteGone(temporary_);
-    throw;
-  }
-}
-
-void TReplacementFile::ApplyPermissions() {
-  const int fd = stream_->Handle();
-  struct stat info {};
-  mode_t mode = 0;
-  // lstat: a link at the target is replaced by a regular file with the
-  // default bits, not given the bits of whatever it pointed at.
-  if (::lstat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-    mode = info.st_mode & kPermissionBits;
-  } else {
-    if (::fstat(fd, &info) != 0) throw EInOutError(errno);
-    mode = info.st_mode & kPermissionBits;
-    if (!StartsLikeProgram(fd)) mode &= ~kExecuteBits;
-  }
-  if (::fchmod(fd, mode) != 0) throw EInOutError(errno);
+  throw EFCreateError(targetName_, taken);
 }
 
 void TReplacementFile::Commit() {
-  ApplyPermissions();
+  ApplyReplacementPermissions(*stream_, target_);
   stream_->Close();
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    throw EFCreateError(targetName_, errno);
+  if (const int error = RenameFile(temporary_, target_); error != 0) {
+    throw EFCreateError(targetName_, error);
   }
   committed_ = true;
   NoteGone(temporary_);

@@ -29,8 +29,6 @@ class TReplacementFile {
 
  private:
   void CreateTemporary();
-  void OpenTemporary();
-  void ApplyPermissions();
 
   std::string targetName_;
   std::filesystem::path target_;

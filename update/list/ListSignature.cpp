@@ -2,12 +2,8 @@
 
 #include <sodium.h>
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-
 #include "platform/os/Errors.h"
-#include "platform/os/Paths.h"
+#include "platform/os/FileReader.h"
 
 namespace tarn {
 namespace {
@@ -22,22 +18,6 @@ std::string_view TrimSpaces(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == text.npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The whole file, or nothing when it cannot be opened; errorCode tells why.
-std::optional<std::string> ReadWhole(std::string_view systemPath, int& errorCode) {
-  errno = 0;
-  std::ifstream in(ToNativePath(systemPath), std::ios::binary);
-  if (!in) {
-    errorCode = errno;
-    return std::nullopt;
-  }
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    errorCode = errno;
-    return std::nullopt;
-  }
-  return content;
 }
 
 SignatureVerdict Refused(SignatureCheck check, std::string_view why) {
@@ -78,9 +58,9 @@ SignatureVerdict VerifyListSignature(const ListPublicKey& key, std::string_view 
                                      std::string_view signaturePath) {
   StartSodium();
   int error = 0;
-  const auto signature = ReadWhole(signaturePath, error);
+  const auto signature = ReadWholeFile(signaturePath, error);
   if (!signature) {
-    return Refused(error == ENOENT ? SignatureCheck::kMissing : SignatureCheck::kMalformed,
+    return Refused(IsNotFoundError(error) ? SignatureCheck::kMissing : SignatureCheck::kMalformed,
                    "cannot read the signature: " + SysErrorMessage(error));
   }
   if (signature->size() != ListSignature().size()) {
@@ -88,7 +68,7 @@ SignatureVerdict VerifyListSignature(const ListPublicKey& key, std::string_view 
                    "the signature has " + std::to_string(signature->size()) + " bytes, not " +
                        std::to_string(ListSignature().size()));
   }
-  const auto list = ReadWhole(listPath, error);
+  const auto list = ReadWholeFile(listPath, error);
   if (!list) throw EFOpenError(listPath, error);
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature->data()),
                                   reinterpret_cast<const unsigned char*>(list->data()),

@@ -1,17 +1,13 @@
 #include "update/list/SerialStore.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "platform/os/Errors.h"
-#include "platform/os/FileDescriptor.h"
+#include "platform/os/FileReader.h"
+#include "platform/os/Paths.h"
 
 namespace tarn {
 namespace fs = std::filesystem;
@@ -39,25 +35,12 @@ std::string HexSha256(std::string_view text) {
                                (error != 0 ? ": " + SysErrorMessage(error) : ""));
 }
 
-// Writes content to a new file beside target and renames it over target.
+// Writes content to a new file beside target and renames it over target; on
+// disk before the rename, so that a crash cannot leave an empty record.
 void ReplaceFile(const fs::path& target, std::string_view content) {
-  std::string temporary = target.string() + ".XXXXXX";
-  TFileDescriptor file(::mkstemp(temporary.data()));
-  if (file.Get() < 0) Fail(target, errno, "cannot be written");
-  const auto fail = [&](int error) {
-    ::unlink(temporary.c_str());
+  if (const int error = ReplaceWholeFile(FromNativePath(target), content); error != 0) {
     Fail(target, error, "cannot be written");
-  };
-  for (std::string_view left = content; !left.empty();) {
-    const ssize_t n = ::write(file.Get(), left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    left.remove_prefix(static_cast<std::size_t>(n));
   }
-  // On disk before the rename, so that a crash cannot leave an empty record.
-  if (::fsync(file.Get()) != 0) fail(errno);
-  if (::close(file.Release()) != 0) fail(errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
 }
 
 }  // namespace
@@ -68,15 +51,13 @@ fs::path SerialStore::RecordPath(std::string_view patchUrl) const {
 
 std::uint64_t SerialStore::Highest(std::string_view patchUrl) const {
   const fs::path path = RecordPath(patchUrl);
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT || errno == ENOTDIR) return 0;  // never recorded
-    Fail(path, errno, "cannot be read");
+  int readError = 0;
+  const auto content = ReadWholeFile(FromNativePath(path), readError);
+  if (!content) {
+    if (IsNotFoundError(readError)) return 0;  // never recorded
+    Fail(path, readError, "cannot be read");
   }
-  std::string line;
-  std::getline(in, line);
-  if (in.bad()) Fail(path, errno, "cannot be read");
+  const std::string line = content->substr(0, content->find('\n'));
   std::uint64_t serial = 0;
   const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), serial);
   if (line.empty() || error != std::errc() || end != line.data() + line.size()) {

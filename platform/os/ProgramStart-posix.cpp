@@ -1,5 +1,3 @@
-#include "platform/os/ProgramStart.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +9,7 @@
 
 #include "platform/os/CommandInterpreter.h"
 #include "platform/os/Errors.h"
+#include "platform/os/ProgramStart.h"
 
 extern char** environ;
 

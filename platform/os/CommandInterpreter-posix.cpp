@@ -1,5 +1,3 @@
-#include "platform/os/CommandInterpreter.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/CommandInterpreter.h"
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
 #include "platform/os/ProcessKill.h"

@@ -1,5 +1,3 @@
-#include "platform/os/ProcessKill.h"
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "platform/os/ProcessKill.h"
 
 namespace tarn {
 namespace {
@@ -45,6 +45,10 @@ std::string RealPathOf(const std::filesystem::path& executable) {
 }
 
 }  // namespace
+
+std::string EndLauncherCommand(std::string_view name) {
+  return "taskkill /IM " + std::string(name) + " /F";
+}
 
 int KillProcessesRunning(const std::filesystem::path& executable) {
   const std::string target = RealPathOf(executable);
