@@ -1,7 +1,7 @@
 #include "support/RunLog.h"
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -14,8 +14,20 @@ namespace tarn {
 namespace {
 
 constexpr std::uintmax_t kRotateAt = 1024 * 1024;
+constexpr unsigned char kDelete = 0x7F;
+// U+0080 to U+009F, the C1 controls, are 0xC2 followed by 0x80 to 0x9F.
+constexpr unsigned char kC1Lead = 0xC2;
+constexpr unsigned char kC1First = 0x80;
+constexpr unsigned char kC1Last = 0x9F;
+
+// What the log has written since the run began. Guarded by gLogMutex.
+struct RunLines {
+  std::size_t written = 0;
+  std::size_t leftOut = 0;
+};
 
 std::mutex gLogMutex;
+RunLines gRunLines;
 
 std::string Timestamp() {
   const auto now = std::chrono::system_clock::now();
@@ -31,6 +43,25 @@ std::string Timestamp() {
   return withMillis;
 }
 
+void AppendEscaped(std::string& out, unsigned char byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 0xF];
+}
+
+bool IsControl(unsigned char byte) { return (byte < 0x20 && byte != '\t') || byte == kDelete; }
+
+// Cut at limit bytes, never inside a UTF-8 letter; says how much was left out.
+std::string CutToLimit(std::string text) {
+  if (text.size() <= kMaxLogLineBytes) return text;
+  std::size_t cut = kMaxLogLineBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  const std::size_t leftOut = text.size() - cut;
+  text.resize(cut);
+  return text + " [" + std::to_string(leftOut) + " more bytes]";
+}
+
 void RotateIfLarge(const std::filesystem::path& log) {
   std::error_code error;
   const auto size = std::filesystem::file_size(log, error);
@@ -38,17 +69,45 @@ void RotateIfLarge(const std::filesystem::path& log) {
   std::filesystem::rename(log, log.string() + ".1", error);
 }
 
-// Appends without following a link planted at the log's name.
-void Append(const std::filesystem::path& log, const std::string& line) {
+// Appends without following a link planted at the log's name. Called with
+// gLogMutex held.
+void Append(std::string_view text) {
+  const auto log = LogFilePath();
   std::error_code error;
+  std::filesystem::create_directories(log.parent_path(), error);
   const auto status = std::filesystem::symlink_status(log, error);
-  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+  if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
     return;
+  }
+  std::string line = Timestamp();
+  line += "  ";
+  line += CutToLimit(EscapeControls(text));
+  line += '\n';
   std::ofstream out(log, std::ios::app | std::ios::binary);
   out << line;
 }
 
 }  // namespace
+
+std::string EscapeControls(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == kC1Lead && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= kC1First &&
+                    static_cast<unsigned char>(text[i + 1]) <= kC1Last;
+    if (c1) {
+      AppendEscaped(escaped, byte);
+      AppendEscaped(escaped, static_cast<unsigned char>(text[++i]));
+    } else if (IsControl(byte)) {
+      AppendEscaped(escaped, byte);
+    } else {
+      escaped += text[i];
+    }
+  }
+  return escaped;
+}
 
 std::filesystem::path StateFolder() { return LauncherStateDirectory(); }
 
@@ -70,18 +129,36 @@ std::string WithoutCredentials(std::string_view url) {
 
 void LogLine(std::string_view text) {
   try {
-    std::string line = Timestamp();
-    line += "  ";
-    for (const char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
-    line += '\n';
     const std::lock_guard lock(gLogMutex);
-    const auto log = LogFilePath();
-    std::error_code error;
-    std::filesystem::create_directories(log.parent_path(), error);
-    RotateIfLarge(log);
-    Append(log, line);
+    if (gRunLines.written >= kMaxRunLogLines) {
+      ++gRunLines.leftOut;
+      return;
+    }
+    ++gRunLines.written;
+    Append(text);
   } catch (...) {
     // The log is a help, never a reason for a run to fail.
+  }
+}
+
+void StartRunLog() {
+  try {
+    const std::lock_guard lock(gLogMutex);
+    gRunLines = {};
+    RotateIfLarge(LogFilePath());
+  } catch (...) {
+    // As above: a run goes on without its log.
+  }
+}
+
+void EndRunLog(std::string_view resultLine) {
+  try {
+    const std::lock_guard lock(gLogMutex);
+    if (gRunLines.leftOut > 0) Append(std::to_string(gRunLines.leftOut) + " more lines not logged");
+    Append(resultLine);
+    gRunLines = {};
+  } catch (...) {
+    // As above.
   }
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "tests/common/BZip2Data.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/HttpTestServer.h"
 #include "tests/common/NginxServer.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
@@ -212,6 +214,93 @@ TEST_F(KillTest, KilledRunsNeverLeaveAPartialFileAndAFinalRunCompletes) {
   for (const auto& line : sorted) want += line + "\n";
   EXPECT_EQ(test::ListTree(game), want) << "nothing of ours is left behind";
   EXPECT_EQ(ReadFile(game / kLauncher), newBuild);
+}
+
+// Every regular file below root, hidden ones included.
+std::set<std::string> FilesIn(const fs::path& root) {
+  std::set<std::string> files;
+  std::istringstream lines(test::ListTree(root));
+  for (std::string line; std::getline(lines, line);) files.insert(line);
+  return files;
+}
+
+// A run killed while one file trickles in, with the files after it fetched,
+// unpacked and waiting for their turn as hidden temporaries. The next run,
+// against a list that no longer names the trickling file, removes exactly
+// what the first one made, and the player's own files stay whatever they
+// are called.
+TEST_F(KillTest, NextRunRemovesExactlyWhatAKilledRunMade) {
+  test::HttpTestServer server;
+  server.ServeDirectory(served);
+  const auto publish = [&](bool withSlowFile) {
+    test::PatchSet patch(served);
+    patch.SetRev("1");
+    if (withSlowFile) patch.Add("files_critical", "slow.dat", test::RandomBytes(100000));
+    for (int i = 0; i < 6; ++i) {
+      patch.Add("files_critical", "data\\f" + std::to_string(i) + ".dat",
+                test::CompressibleBytes(5000 + 1000 * static_cast<std::size_t>(i),
+                                        static_cast<std::uint32_t>(i)));
+    }
+    patch.Add("files_critical", "tarn.exe", "the game");
+    patch.Publish();
+  };
+  publish(true);
+  test::Reply trickle =
+      test::Reply::Faulty(test::Fault::kTrickle, ReadFile(served / "slow.dat.bz2"), 1000);
+  trickle.trickleEvery = 50ms;
+  trickle.trickleBytes = 16;
+  server.Set("/slow.dat.bz2", std::move(trickle));
+  WriteFile(game / "options.ini", "[main]\nPatchUrl=" + server.Url("/") + "\n");
+  WriteFile(game / kLauncher, ReadFile(fs::path(TARN_BIN_DIR) / "tarn-updater"));
+  fs::permissions(game / kLauncher, fs::perms::owner_all);
+  for (const char* own :
+       {".tarn.exe.backup", "data/.f0.dat.MYMAP1", "data/f9.dat.bz2", "notes.txt"}) {
+    WriteFile(game / own, "the player's own");
+  }
+  const std::set<std::string> before = FilesIn(game);
+
+  auto launcher = StartLauncher();
+  const auto waitingTemporaries = [&] {
+    int count = 0;
+    for (const auto& file : FilesIn(game)) {
+      count += file.starts_with("data/.f") && !before.contains(file);
+    }
+    return count;
+  };
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return fs::exists(game / "slow.dat.bz2") && waitingTemporaries() == 6; }, 30s))
+      << test::ListTree(game);
+  KillLaunchers();
+  launcher->WaitFor(5s);
+  std::set<std::string> made;
+  for (const auto& file : FilesIn(game)) {
+    if (!before.contains(file)) made.insert(file);
+  }
+
+  publish(false);
+  const int results = ResultLines();
+  launcher = StartLauncher();
+  ASSERT_TRUE(test::WaitUntil([&] { return ResultLines() > results; }, 60s));
+  KillLaunchers();
+  launcher->WaitFor(5s);
+
+  std::string expected;
+  for (const auto& file : before) expected += file + "\n";
+  for (int i = 0; i < 6; ++i) expected += "data/f" + std::to_string(i) + ".dat\n";
+  expected += "tarn.exe\n";
+  std::set<std::string> sorted;
+  std::istringstream lines(expected);
+  for (std::string line; std::getline(lines, line);) sorted.insert(line);
+  EXPECT_EQ(FilesIn(game), sorted);
+  const std::string log = ReadFile(state / "TarnUpdater/launcher.log");
+  // The list a killed run leaves the next one replaces itself.
+  made.erase("files.lst");
+  EXPECT_GE(made.size(), 7U);
+  for (const auto& file : made) {
+    EXPECT_NE(log.find("removed left-over " + (fs::canonical(game) / file).string()),
+              std::string::npos)
+        << file;
+  }
 }
 
 }  // namespace

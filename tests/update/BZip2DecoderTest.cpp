@@ -1,12 +1,16 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/os/FileStream.h"
 #include "tests/common/BZip2Data.h"
+#include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
 #include "update/bzip2/BZip2BlockSort.h"
 #include "update/bzip2/BZip2Decoder.h"
@@ -18,10 +22,11 @@ namespace {
 using test::BZip2Compress;
 
 // Everything the decoder hands out, in reads of chunk bytes, up to the
-// point where it declines (then declined is set).
+// point where it declines (then declined is set, with its reason).
 struct Decoded {
   std::string bytes;
   bool declined = false;
+  std::optional<TDeclineReason> reason;
 };
 
 Decoded Decode(const std::string& compressed, std::size_t chunk = 65536) {
@@ -35,13 +40,16 @@ Decoded Decode(const std::string& compressed, std::size_t chunk = 65536) {
     while (std::size_t got = decoder.Read(buffer.data(), chunk)) {
       result.bytes.append(buffer.data(), got);
     }
-  } catch (const EBZip2Declined&) {
+  } catch (const EBZip2Declined& declined) {
     result.declined = true;
+    result.reason = declined.Reason();
   }
   return result;
 }
 
 std::string Repeated(char byte, std::size_t count) { return std::string(count, byte); }
+
+std::string Repeated4(const std::string& piece) { return piece + piece + piece + piece; }
 
 TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
   std::string allBytes;
@@ -65,6 +73,9 @@ TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
       {"random, several blocks", test::RandomBytes(250'000), 1, 4096},
       {"text, several blocks", test::CompressibleBytes(1'300'000), 1, 65536},
       {"text, largest blocks", test::CompressibleBytes(2'000'000, 7), 9, 100'000},
+      {"a block of one piece four times over", Repeated4(test::RandomBytes(11'518)), 1, 65536},
+      {"a long block of one piece twice over",
+       Repeated4(test::RandomBytes(20'000)).substr(0, 40'000), 1, 65536},
   };
   for (const auto& c : cases) {
     const Decoded decoded = Decode(BZip2Compress(c.data, c.level), c.chunk);
@@ -73,30 +84,50 @@ TEST(BZip2Decoder, UnpacksWhatLibbz2Packs) {
   }
 }
 
-TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudge) {
+std::string ManySelectors() {
+  // Made by data/many_selectors.py: a block that declares more selectors
+  // than any encoder writes, which libbz2 reads and ignores.
+  return test::ReadFile(std::filesystem::path(TARN_SOURCE_DIR) /
+                        "tests/update/data/many_selectors.bz2");
+}
+
+TEST(BZip2Decoder, DeclinesWhatLibbz2MustJudgeAndSaysWhy) {
+  using Reason = TDeclineReason;
   const std::string good = BZip2Compress(test::CompressibleBytes(5000));
   std::string damaged = good;
   damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x10);
+  std::string badChecksum = good;
+  // The block's checksum follows "BZh9" and the block magic.
+  badChecksum[12] = static_cast<char>(badChecksum[12] ^ 0x01);
   std::string randomised = good;
-  // The flag follows "BZh9", the block magic and the block's checksum.
+  // The flag follows the block's checksum.
   randomised[14] = static_cast<char>(randomised[14] | 0x80);
   std::string badLevel = good;
   badLevel[3] = '0';
   struct Case {
     const char* name;
     std::string data;
+    std::optional<Reason> reason;  // none: any reason will do
   } const cases[] = {
-      {"empty file", ""},
-      {"not bzip2", "<html>404 Not Found</html>\n"},
-      {"level 0", badLevel},
-      {"damaged", damaged},
-      {"randomised block", randomised},
-      {"truncated", good.substr(0, good.size() - 100)},
-      {"end marker cut", good.substr(0, good.size() - 2)},
-      {"trailing byte", good + "\n"},
-      {"second stream", good + BZip2Compress("more")},
+      {"empty file", "", Reason::DataEndsEarly},
+      {"not bzip2", "<html>404 Not Found</html>\n", Reason::NotBZip2},
+      {"level 0", badLevel, Reason::BadLevel},
+      {"damaged", damaged, std::nullopt},
+      {"block checksum", badChecksum, Reason::BlockChecksum},
+      {"randomised block", randomised, Reason::RandomisedBlock},
+      {"truncated", good.substr(0, good.size() - 100), Reason::DataEndsEarly},
+      {"end marker cut", good.substr(0, good.size() - 2), Reason::DataEndsEarly},
+      {"trailing byte", good + "\n", Reason::DataAfterStream},
+      {"second stream", good + BZip2Compress("more"), Reason::DataAfterStream},
+      {"too many selectors", ManySelectors(), Reason::BadSelectorCount},
   };
-  for (const auto& c : cases) EXPECT_TRUE(Decode(c.data).declined) << c.name;
+  for (const auto& c : cases) {
+    const Decoded decoded = Decode(c.data);
+    EXPECT_TRUE(decoded.declined) << c.name;
+    if (c.reason) {
+      EXPECT_EQ(decoded.reason, c.reason) << c.name;
+    }
+  }
 }
 
 TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
@@ -112,32 +143,48 @@ TEST(BZip2Decoder, HandsOutNothingOfADamagedBlock) {
   EXPECT_TRUE(std::string_view(data).substr(0, decoded.bytes.size()) == decoded.bytes);
 }
 
-TEST(BZip2Decoder, WhatItDeclinesLibbz2StillUnpacks) {
-  // Made by data/many_selectors.py: a block that declares more selectors
-  // than any encoder writes, which libbz2 reads and ignores.
-  const std::filesystem::path fixture =
-      std::filesystem::path(TARN_SOURCE_DIR) / "tests/update/data/many_selectors.bz2";
-  ASSERT_TRUE(Decode(test::ReadFile(fixture)).declined);
-
-  test::TempDir dir;
-  TFileStream source(fixture.string(), TFileMode::fmOpenRead);
-  {
-    TFileStream destination((dir / "out").string(), TFileMode::fmCreate);
-    DecompressChecked(source, destination, 0, false, nullptr);
-  }
+// The fallback as a run meets it, into a real file: rewound to where it began
+// and cut there, so that a longer start leaves no stale tail after what
+// libbz2 writes. The log says why the fast decoder declined, unless the
+// switch leaves every file to libbz2 from the start.
+TEST(BZip2Decoder, WhatItDeclinesLibbz2UnpacksAndTheLogSaysWhy) {
   std::string expected;
   for (int i = 0; i < 40; ++i) expected += "many selectors ";
-  EXPECT_EQ(test::ReadFile(dir / "out"), expected);
+  test::TempDir dir;
+  ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  test::WriteFile(dir / "a.dat.bz2", ManySelectors());
+  for (const bool switchedOff : {false, true}) {
+    SCOPED_TRACE(switchedOff ? "TARN_BZIP2_DECODER=libbz2" : "fast decoder first");
+    if (switchedOff) ::setenv("TARN_BZIP2_DECODER", "libbz2", 1);
+    std::filesystem::remove(dir / "state/TarnUpdater/launcher.log");
+    // What the fallback rewinds over, longer than what libbz2 writes.
+    test::WriteFile(dir / "out", "head:" + std::string(switchedOff ? 0 : 100'000, '~'));
+    {
+      TFileStream source((dir / "a.dat.bz2").string(), TFileMode::fmOpenRead);
+      TFileStream destination((dir / "out").string(), TFileMode::fmOpenReadWrite);
+      destination.SetPosition(5);
+      const auto digests = DecompressChecked(source, destination, 0, false, nullptr);
+      EXPECT_EQ(digests.Md5, test::Md5Hex(expected));
+    }
+    EXPECT_TRUE(test::ReadFile(dir / "out") == "head:" + expected) << "no stale tail";
+    const std::string log = test::ReadFile(dir / "state/TarnUpdater/launcher.log");
+    const std::string declined = "fast bzip2 decoder declined " + (dir / "a.dat.bz2").string() +
+                                 ": selector count outside 1 to 18002; unpacking it with libbz2";
+    EXPECT_EQ(log.find(declined) != std::string::npos, !switchedOff) << log;
+  }
+  ::unsetenv("TARN_BZIP2_DECODER");
 }
 
-TEST(BZip2BlockSort, DeclinesLinksThatLoopShortOfTheBlock) {
+TEST(BZip2BlockSort, LinksInSeveralLoopsAreReadFromTheOriginAsOneWalk) {
   // Equal bytes link each position to itself: many loops, not one through
-  // the block. A large block is walked in pieces, which notice it.
+  // the block, as a block of one piece repeated gives. A large block is
+  // walked in pieces, which do not join; the block is read from the origin
+  // all the same.
   std::vector<std::uint32_t> links(100'000, 'a');
   std::vector<std::uint8_t> out;
   TBlockSortUndo undo;
-  EXPECT_THROW(undo.Undo(links.data(), 0, static_cast<std::uint32_t>(links.size()), out),
-               EBZip2Declined);
+  undo.Undo(links.data(), 0, static_cast<std::uint32_t>(links.size()), out);
+  EXPECT_EQ(std::string(out.begin(), out.end()), std::string(links.size(), 'a'));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CreatedFiles.h"
 #include "tests/common/BZip2Data.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
@@ -29,6 +30,16 @@ using test::UpdateRun;
 using test::WriteFile;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+namespace fs = std::filesystem;
+
+// The one record of created files in a state folder.
+fs::path RecordIn(const fs::path& state) {
+  for (const auto& entry : fs::directory_iterator(state / "TarnUpdater")) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("created-") && !name.ends_with(".lock")) return entry.path();
+  }
+  return {};
+}
 
 int SizeOf(const std::string& line) { return std::stoi(line.substr(line.rfind('|') + 1)); }
 
@@ -130,24 +141,58 @@ TEST_F(UpdateRun, RunWithNothingToDoSaysUpToDate) {
   EXPECT_EQ(LastLogLine(), "result: up to date");
 }
 
-// A killed run leaves download targets and temporaries; the next run clears
-// them, also beside files it finds up to date, and nothing else.
-TEST_F(UpdateRun, LeftoversOfAnInterruptedRunAreRemoved) {
+// A killed run leaves download targets and temporaries, a prepared build of
+// the launcher, the list's own; the next run removes exactly those, also
+// beside files it finds up to date and of files no longer listed. A
+// player's files stay whatever they are called.
+TEST_F(UpdateRun, RemovesExactlyWhatAnInterruptedRunCreated) {
   patch.Add("self", "launcher", "the launcher");
   patch.Add("files_critical", "d\\a.dat", "a");
+  patch.Add("files_critical", "tarn.exe", "the game");
   patch.Publish();
   WriteFile(game / "launcher", "the launcher");
   WriteFile(game / "d/a.dat", "a");
-  for (const char* leftover :
+  WriteFile(game / "tarn.exe", "the game");
+  const char* const players[] = {".tarn.exe.backup", "d/.a.dat.MYMAP1", "d/b.dat.bz2",
+                                 "launcher.New.mine"};
+  for (const char* own : players) WriteFile(game / own, "the player's own");
+  // As the run names its folder: the way the system reports it.
+  BeginCreatedFiles(fs::canonical(game));
+  for (const char* created :
        {"d/a.dat.bz2", "d/.a.dat.Xy12Z9", "launcher.New", "launcher.bz2", ".launcher.New.abc123",
-        ".files.lst.q1W2e3", "files.lst", "files.lst.bz2"}) {
-    WriteFile(game / leftover, "partial");
+        ".files.lst.q1W2e3", "old/unlisted.dat.bz2", ".tarn.exe.Q9w8E7"}) {
+    NoteCreating(game / created);
+    WriteFile(game / created, "partial");
   }
-  WriteFile(game / "d/.a.dat.notes", "the player's own");
-  WriteFile(game / "d/b.dat.bz2", "not ours: b.dat is not listed");
+  const fs::path record = RecordIn(state.Path());
+  const std::string killed = ReadFile(record);
+  EndCreatedFiles();
+  WriteFile(record, killed);
+
   RunUpdate();
-  EXPECT_EQ(test::ListTree(game), "d/.a.dat.notes\nd/a.dat\nd/b.dat.bz2\nlauncher\n");
+
+  EXPECT_EQ(test::ListTree(game),
+            ".tarn.exe.backup\nd/.a.dat.MYMAP1\nd/a.dat\nd/b.dat.bz2\nlauncher\nlauncher.New.mine\n"
+            "tarn.exe\n");
   EXPECT_EQ(LastLogLine(), "result: up to date");
+}
+
+// Names from the list reach the log as one line each, escaped: no fake
+// result line, no escape sequence for a reader's terminal.
+TEST_F(UpdateRun, NamesCannotForgeTheLog) {
+  patch.Add("files_critical", "a\x1b[2J\aresult: up to date.dat", "a");
+  patch.Publish();
+  RunUpdate();
+  const std::string log = ReadFile(state / "TarnUpdater/launcher.log");
+  EXPECT_EQ(log.find('\x1b'), std::string::npos);
+  EXPECT_EQ(log.find('\a'), std::string::npos);
+  EXPECT_NE(log.find("a\\x1b[2J\\x07result: up to date.dat"), std::string::npos) << log;
+  int results = 0;
+  for (std::size_t at = log.find("  result: "); at != std::string::npos;
+       at = log.find("  result: ", at + 1)) {
+    ++results;
+  }
+  EXPECT_EQ(results, 1) << log;
 }
 
 TEST_F(UpdateRun, FileBarFollowsEachDownload) {

@@ -6,14 +6,9 @@
 #include <vector>
 
 #include "platform/os/Stream.h"
+#include "update/bzip2/BZip2Declined.h"
 
 namespace tarn {
-
-// Raised by the fast bzip2 decoder for anything it does not vouch for:
-// damaged, truncated or unusual data. The caller then lets libbz2 decide.
-class EBZip2Declined {};
-
-[[noreturn]] inline void DeclineStream() { throw EBZip2Declined(); }
 
 // The bits of a compressed source, most significant first, read ahead in
 // large pieces. onLoad runs after every piece read from the source.
@@ -24,7 +19,7 @@ class TBZip2BitReader {
   // The next count bits (1 to 32); declines past the end of the source.
   std::uint32_t Bits(int count) {
     if (count_ < count) Refill();
-    if (count_ < count) DeclineStream();
+    if (count_ < count) DeclineStream(TDeclineReason::DataEndsEarly);
     const auto value = static_cast<std::uint32_t>(bits_ >> (64 - count));
     bits_ <<= count;
     count_ -= count;
@@ -39,7 +34,7 @@ class TBZip2BitReader {
 
   // Takes count bits already seen by Peek20; declines past the end.
   void Skip(int count) {
-    if (count_ < count) DeclineStream();
+    if (count_ < count) DeclineStream(TDeclineReason::DataEndsEarly);
     bits_ <<= count;
     count_ -= count;
   }

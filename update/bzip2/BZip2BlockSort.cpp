@@ -38,18 +38,19 @@ void WalkOne(const std::uint32_t* links, std::uint32_t first, std::uint32_t size
 
 void TBlockSortUndo::Undo(std::uint32_t* links, std::uint32_t origin, std::uint32_t size,
                           std::vector<std::uint8_t>& out) {
-  if (origin >= size) DeclineStream();
+  if (origin >= size) DeclineStream(TDeclineReason::OriginOutsideBlock);
   LinkBytes(links, size);
   if (out.size() < size) out.resize(size);
   const std::uint32_t first = links[origin] >> 8;
-  if (size < kPiecesFrom) {
+  // A block that is one piece repeated (p p p) links into as many loops,
+  // each giving p: walked in pieces, they do not join, and one walk from the
+  // origin gives the block as libbz2 does.
+  if (size < kPiecesFrom || !WalkPieces(links, first, size, out.data())) {
     WalkOne(links, first, size, out.data());
-  } else {
-    WalkPieces(links, first, size, out.data());
   }
 }
 
-void TBlockSortUndo::WalkPieces(std::uint32_t* links, std::uint32_t first, std::uint32_t size,
+bool TBlockSortUndo::WalkPieces(std::uint32_t* links, std::uint32_t first, std::uint32_t size,
                                 std::uint8_t* out) {
   const int chains = StartChains(links, first, size);
   std::array<int, kChains> active{};
@@ -64,13 +65,18 @@ void TBlockSortUndo::WalkPieces(std::uint32_t* links, std::uint32_t first, std::
         active[static_cast<std::size_t>(a)] = active[static_cast<std::size_t>(--running)];
         continue;
       }
-      if (chain.bytes.size() == size) DeclineStream();  // a loop that misses every start
+      if (chain.bytes.size() == size) {  // a loop that misses every start
+        ClearStarts(links, chains);
+        return false;
+      }
       chain.bytes.push_back(static_cast<std::uint8_t>(link));
       chain.at = link >> 8;
       ++a;
     }
   }
-  JoinPieces(chains, size, out);
+  const bool joined = running == 0 && JoinPieces(chains, size, out);
+  if (!joined) ClearStarts(links, chains);
+  return joined;
 }
 
 // Marks evenly spread starts, the first where the block begins, and takes
@@ -98,22 +104,26 @@ int TBlockSortUndo::StartChains(std::uint32_t* links, std::uint32_t first, std::
 
 // The pieces in the order they follow each other from the first; each must
 // come once and together fill the block.
-void TBlockSortUndo::JoinPieces(int chains, std::uint32_t size, std::uint8_t* out) const {
+bool TBlockSortUndo::JoinPieces(int chains, std::uint32_t size, std::uint8_t* out) const {
   std::uint32_t written = 0;
   std::uint32_t seen = 0;
   int c = 0;
   for (int joined = 0; joined < chains; ++joined) {
-    if ((seen & (1U << c)) != 0) DeclineStream();
+    if ((seen & (1U << c)) != 0) return false;
     seen |= 1U << c;
     const TChain& chain = chains_[static_cast<std::size_t>(c)];
-    if (chain.bytes.size() > size - written) DeclineStream();
+    if (chain.bytes.size() > size - written) return false;
     std::memcpy(out + written, chain.bytes.data(), chain.bytes.size());
     written += static_cast<std::uint32_t>(chain.bytes.size());
     c = 0;
     while (c < chains && chains_[static_cast<std::size_t>(c)].start != chain.successor) ++c;
-    if (c == chains) DeclineStream();
+    if (c == chains) return false;
   }
-  if (c != 0 || written != size) DeclineStream();
+  return c == 0 && written == size;
+}
+
+void TBlockSortUndo::ClearStarts(std::uint32_t* links, int chains) const {
+  for (int c = 0; c < chains; ++c) links[chains_[static_cast<std::size_t>(c)].start] &= ~kStartMark;
 }
 
 }  // namespace tarn

@@ -12,8 +12,9 @@ namespace tarn {
 class TBlockSortUndo {
  public:
   // links holds the block's bytes in sorted order, one to an entry's low
-  // byte; it is overwritten. out gets the block as it was before the sort.
-  // Declines when the links do not run once through the whole block.
+  // byte; it is overwritten. out gets the block as it was before the sort:
+  // size bytes from the origin on, as libbz2 reads them. Declines only an
+  // origin outside the block.
   void Undo(std::uint32_t* links, std::uint32_t origin, std::uint32_t size,
             std::vector<std::uint8_t>& out);
 
@@ -27,9 +28,11 @@ class TBlockSortUndo {
     std::vector<std::uint8_t> bytes;
   };
 
-  void WalkPieces(std::uint32_t* links, std::uint32_t first, std::uint32_t size, std::uint8_t* out);
+  // False when the pieces do not join into one loop through the block.
+  bool WalkPieces(std::uint32_t* links, std::uint32_t first, std::uint32_t size, std::uint8_t* out);
   int StartChains(std::uint32_t* links, std::uint32_t first, std::uint32_t size);
-  void JoinPieces(int chains, std::uint32_t size, std::uint8_t* out) const;
+  bool JoinPieces(int chains, std::uint32_t size, std::uint8_t* out) const;
+  void ClearStarts(std::uint32_t* links, int chains) const;
 
   std::array<TChain, kChains> chains_;
 };

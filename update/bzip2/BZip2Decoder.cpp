@@ -69,18 +69,18 @@ void ReadByteMap(TBZip2BitReader& reader, TBlockTables& tables) {
       }
     }
   }
-  if (used == 0) DeclineStream();
+  if (used == 0) DeclineStream(TDeclineReason::NoBytesInUse);
   tables.symbols = used + 2;
 }
 
 void ReadSelectors(TBZip2BitReader& reader, TBlockTables& tables, int groups) {
   const int count = static_cast<int>(reader.Bits(15));
-  if (count < 1 || count > kMaxSelectors) DeclineStream();
+  if (count < 1 || count > kMaxSelectors) DeclineStream(TDeclineReason::BadSelectorCount);
   std::array<std::uint8_t, kMaxGroups> order{0, 1, 2, 3, 4, 5};
   for (int i = 0; i < count; ++i) {
     int position = 0;
     while (reader.Bits(1) != 0) {
-      if (++position >= groups) DeclineStream();
+      if (++position >= groups) DeclineStream(TDeclineReason::BadSelector);
     }
     const std::uint8_t group = order[static_cast<std::size_t>(position)];
     std::copy_backward(order.begin(), order.begin() + position, order.begin() + position + 1);
@@ -96,14 +96,16 @@ void ReadCodes(TBZip2BitReader& reader, TBlockTables& tables, int groups) {
     int length = static_cast<int>(reader.Bits(5));
     for (int s = 0; s < tables.symbols; ++s) {
       for (;;) {
-        if (length < 1 || length > TBZip2Huffman::kMaxLength) DeclineStream();
+        if (length < 1 || length > TBZip2Huffman::kMaxLength) {
+          DeclineStream(TDeclineReason::BadCodeLength);
+        }
         if (reader.Bits(1) == 0) break;
         length += reader.Bits(1) == 0 ? 1 : -1;
       }
       lengths[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(length);
     }
     if (!tables.codes[static_cast<std::size_t>(group)].Build(lengths.data(), tables.symbols)) {
-      DeclineStream();
+      DeclineStream(TDeclineReason::IncompleteCode);
     }
   }
 }
@@ -147,32 +149,33 @@ bool TBZip2Decoder::DecodeNextBlock() {
   if (magic == kEndMagic) {
     // The stream's checksum, then nothing: a second stream or stray bytes
     // after it are libbz2's to report.
-    if (reader_.Bits(32) != streamCrc_ || !reader_.AtEnd()) DeclineStream();
+    if (reader_.Bits(32) != streamCrc_) DeclineStream(TDeclineReason::StreamChecksum);
+    if (!reader_.AtEnd()) DeclineStream(TDeclineReason::DataAfterStream);
     ended_ = true;
     return false;
   }
-  if (magic != kBlockMagic) DeclineStream();
+  if (magic != kBlockMagic) DeclineStream(TDeclineReason::NotABlock);
   DecodeBlock();
   if (onProgress_) onProgress_();
   return true;
 }
 
 void TBZip2Decoder::ReadStreamHeader() {
-  if (reader_.Bits(24) != 0x425A68) DeclineStream();  // "BZh"
+  if (reader_.Bits(24) != 0x425A68) DeclineStream(TDeclineReason::NotBZip2);  // "BZh"
   const std::uint32_t level = reader_.Bits(8);
-  if (level < '1' || level > '9') DeclineStream();
+  if (level < '1' || level > '9') DeclineStream(TDeclineReason::BadLevel);
   maxBlockSize_ = static_cast<int>(level - '0') * 100000;
   links_ = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(maxBlockSize_));
 }
 
 void TBZip2Decoder::DecodeBlock() {
   const std::uint32_t storedCrc = reader_.Bits(32);
-  if (reader_.Bits(1) != 0) DeclineStream();  // randomised: from encoders long gone
+  if (reader_.Bits(1) != 0) DeclineStream(TDeclineReason::RandomisedBlock);
   const std::uint32_t origin = reader_.Bits(24);
   TBlockTables tables;
   ReadByteMap(reader_, tables);
   const int groups = static_cast<int>(reader_.Bits(3));
-  if (groups < 2 || groups > kMaxGroups) DeclineStream();
+  if (groups < 2 || groups > kMaxGroups) DeclineStream(TDeclineReason::BadTableCount);
   ReadSelectors(reader_, tables, groups);
   ReadCodes(reader_, tables, groups);
   const int size = DecodeSymbols(tables);
@@ -180,7 +183,7 @@ void TBZip2Decoder::DecodeBlock() {
   UndoRunLengths(size);
   TBZip2Crc crc;
   crc.Add(output_.data(), outputSize_);
-  if (crc.Value() != storedCrc) DeclineStream();
+  if (crc.Value() != storedCrc) DeclineStream(TDeclineReason::BlockChecksum);
   streamCrc_ = ((streamCrc_ << 1) | (streamCrc_ >> 31)) ^ storedCrc;
 }
 
@@ -200,27 +203,27 @@ int TBZip2Decoder::DecodeSymbols(const TBlockTables& tables) {
   const TBZip2Huffman* code = nullptr;
   for (;;) {
     if (groupLeft == 0) {
-      if (selector == tables.selectorCount) DeclineStream();
+      if (selector == tables.selectorCount) DeclineStream(TDeclineReason::SelectorsRunOut);
       code = &tables.codes[tables.selectors[static_cast<std::size_t>(selector++)]];
       groupLeft = kGroupSize;
     }
     --groupLeft;
     const int symbol = code->Decode(reader_);
     if (symbol == kRunA || symbol == kRunB) {
-      if (runWeight >= kMaxRunWeight) DeclineStream();
+      if (runWeight >= kMaxRunWeight) DeclineStream(TDeclineReason::ZeroRunTooLong);
       run += runWeight << symbol;
       runWeight <<= 1;
       continue;
     }
     if (run > 0) {
-      if (run > limit - size) DeclineStream();
+      if (run > limit - size) DeclineStream(TDeclineReason::BlockTooLarge);
       std::fill_n(block + size, run, tables.bytes[front[0]]);
       size += run;
       run = 0;
       runWeight = 1;
     }
     if (symbol == endOfBlock) return static_cast<int>(size);
-    if (size == limit) DeclineStream();
+    if (size == limit) DeclineStream(TDeclineReason::BlockTooLarge);
     const int position = symbol - 1;
     const std::uint8_t value = front[static_cast<std::size_t>(position)];
     MoveToFront(front, position, value);
@@ -253,7 +256,7 @@ void TBZip2Decoder::UndoRunLengths(int size) {
     output_[out++] = byte;
   }
   // A block never ends on a run without its count.
-  if (same == 4) DeclineStream();
+  if (same == 4) DeclineStream(TDeclineReason::RunWithoutCount);
   outputSize_ = out;
   outputNext_ = 0;
 }

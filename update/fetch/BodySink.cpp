@@ -1,6 +1,7 @@
 #include "update/fetch/BodySink.h"
 
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 
 namespace tarn {
 namespace {
@@ -11,6 +12,7 @@ constexpr std::size_t kWriteSize = 64 * 1024;
 }  // namespace
 
 void TFileBodySink::Open() {
+  NoteCreating(ToNativePath(path_));  // recorded before it exists
   file_.emplace(path_, TFileMode::fmCreate);
   if (room_ == nullptr) room_ = &ownRoom_.emplace(&*file_);
   gathered_.reserve(kWriteSize);

@@ -12,6 +12,7 @@
 #include "platform/os/HttpHeaders.h"
 #include "platform/os/Internet.h"
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 #include "support/RunLog.h"
 #include "update/fetch/BodySink.h"
 #include "update/fetch/DownloadRetry.h"

@@ -5,6 +5,7 @@
 
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 
 namespace tarn {
 
@@ -17,6 +18,7 @@ class TConsumedSource {
   ~TConsumedSource() {
     stream_.reset();
     DeleteFile(path_);
+    NoteGone(ToNativePath(path_));
   }
   TConsumedSource(const TConsumedSource&) = delete;
   TConsumedSource& operator=(const TConsumedSource&) = delete;

@@ -6,12 +6,13 @@
 
 namespace tarn {
 
-// Removes what an interrupted run may have left beside the listed files: their
-// download targets ("<path>.bz2"), the extractor's hidden temporaries
-// (".<name>.XXXXXX", the list's too) and a prepared "<self>.New". Only names derived from the
-// list's own entries are touched; a file that is itself listed stays. paths:
-// the files blocks' paths; self: the self entry's name, when there is one.
-void RemoveLeftovers(const std::string& baseDir, const std::vector<std::string>& paths,
+// Removes what interrupted runs left in the game folder: exactly the files
+// the record of created files names (download targets, hidden temporaries, a
+// prepared "<self>.New", the list's own), and never one that the list names
+// or this run is using. A player's own files stay, whatever they are called.
+// listedPaths: the files blocks' paths; self: the self entry's name, when
+// there is one.
+void RemoveLeftovers(const std::vector<std::string>& listedPaths,
                      const std::optional<std::string>& self);
 
 }  // namespace tarn

@@ -7,6 +7,7 @@
 #include "platform/os/Errors.h"
 #include "platform/os/FilePermissions.h"
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 
 namespace tarn {
 namespace {
@@ -43,6 +44,7 @@ TReplacementFile::~TReplacementFile() {
   stream_.reset();
   std::error_code ignored;
   std::filesystem::remove(temporary_, ignored);
+  NoteGone(temporary_);
 }
 
 void TReplacementFile::CreateTemporary() {
@@ -52,10 +54,13 @@ void TReplacementFile::CreateTemporary() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary_ =
         target_.parent_path() / ToNativePath(TemporaryName(FromNativePath(target_.filename())));
+    NoteCreating(temporary_);
     try {
       stream_.emplace(FromNativePath(temporary_), TFileMode::fmCreateNew, kPermissionBits);
       return;
     } catch (const EFCreateError& error) {
+      // Not made: a name someone else took is not ours to remove.
+      NoteGone(temporary_);
       if (!IsAlreadyExistsError(error.ErrorCode())) {
         throw EFCreateError(targetName_, error.ErrorCode());
       }
@@ -72,6 +77,7 @@ void TReplacementFile::Commit() {
     throw EFCreateError(targetName_, error);
   }
   committed_ = true;
+  NoteGone(temporary_);
 }
 
 }  // namespace tarn

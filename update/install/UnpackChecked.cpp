@@ -2,12 +2,16 @@
 
 #include <bzlib.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
 #include "support/BackgroundDigests.h"
+#include "support/RunLog.h"
 #include "update/bzip2/BZip2Decoder.h"
 #include "update/bzip2/BZip2Stream.h"
 #include "update/install/ConsumedSource.h"
@@ -19,6 +23,32 @@ namespace tarn {
 namespace {
 
 constexpr std::size_t kCopyBufferSize = 256 * 1024;
+constexpr const char* kDecoderSwitch = "TARN_BZIP2_DECODER";
+constexpr std::string_view kLibraryOnly = "libbz2";
+
+// TARN_BZIP2_DECODER=libbz2 leaves every file to libbz2: a way out in the
+// field, should the fast decoder ever be at fault.
+bool FastDecoderWanted() {
+  const char* choice = std::getenv(kDecoderSwitch);
+  if (choice == nullptr || choice != kLibraryOnly) return true;
+  static std::once_flag said;
+  std::call_once(said, [] {
+    LogLine(std::string("fast bzip2 decoder off: ") + kDecoderSwitch + "=" +
+            std::string(kLibraryOnly));
+  });
+  return false;
+}
+
+std::string NameOf(const TStream& source) {
+  const auto* file = dynamic_cast<const TFileStream*>(&source);
+  return file != nullptr ? file->FileName() : "a stream";
+}
+
+// Back to start, and nothing after it: what libbz2 writes next is all there is.
+void RewindTo(TStream& destination, std::int64_t start) {
+  destination.SetPosition(start);
+  if (auto* file = dynamic_cast<TFileStream*>(&destination)) file->SetSize(start);
+}
 
 // Copies and digests in one pass, so the check costs no second read; the
 // digest runs beside the unpacking, which keeps one core busy by itself.
@@ -51,6 +81,24 @@ TBackgroundDigests::Hex DecompressWithLibrary(TStream& source, TStream& destinat
   return digests;
 }
 
+// The fast decoder's result, or nothing when it declined the data.
+std::optional<TBackgroundDigests::Hex> DecompressFast(TStream& source, TStream& destination,
+                                                      std::uint64_t maxSize, bool withSha256,
+                                                      const std::function<void()>& onStep,
+                                                      TWriteRoom* room) {
+  try {
+    TBZip2Decoder decoder(source, onStep);
+    return CopyAll(decoder, destination, maxSize, withSha256, room);
+  } catch (const EBZip2Declined& declined) {
+    // Damaged or unusual data: libbz2 reads it again from the start, and
+    // either unpacks it or names the fault as it always has. Said each
+    // time, so that a publisher's encoder that is always declined shows.
+    LogLine("fast bzip2 decoder declined " + NameOf(source) + ": " + declined.Text() +
+            "; unpacking it with libbz2");
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
@@ -58,15 +106,13 @@ TBackgroundDigests::Hex DecompressChecked(TStream& source, TStream& destination,
                                           const std::function<void()>& onStep, TWriteRoom* room) {
   const std::int64_t sourceStart = source.Position();
   const std::int64_t destinationStart = destination.Position();
-  try {
-    TBZip2Decoder decoder(source, onStep);
-    return CopyAll(decoder, destination, maxSize, withSha256, room);
-  } catch (const EBZip2Declined&) {
-    // Damaged or unusual data: libbz2 reads it again from the start, and
-    // either unpacks it or names the fault as it always has.
+  if (FastDecoderWanted()) {
+    if (auto digests = DecompressFast(source, destination, maxSize, withSha256, onStep, room)) {
+      return *digests;
+    }
+    source.SetPosition(sourceStart);
+    RewindTo(destination, destinationStart);
   }
-  source.SetPosition(sourceStart);
-  destination.SetPosition(destinationStart);
   return DecompressWithLibrary(source, destination, maxSize, withSha256, onStep, room);
 }
 

@@ -14,7 +14,10 @@
 namespace tarn {
 
 // Unpacks bzip2 from source into destination, digesting what it writes on
-// a second thread; onStep runs after every decompression step. Raises
+// a second thread; onStep runs after every decompression step. The fast
+// decoder goes first; when it declines the data (logged with its reason) or
+// TARN_BZIP2_DECODER=libbz2 is set, libbz2 unpacks it from the start, into a
+// destination rewound and cut back to where it began. Raises
 // EContentTooLarge past maxSize bytes (0: no limit), EInOutError(ENOSPC)
 // before the destination's disk is full, and EBZCompressionError for data
 // that is damaged or ends early. room, when given, is asked before each

@@ -1,6 +1,7 @@
 #include "update/run/ListFetch.h"
 
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 #include "support/RunLog.h"
 #include "update/fetch/DownloadRetry.h"
 #include "update/fetch/FetchFile.h"
@@ -52,6 +53,7 @@ ServedList FetchPatchList(GFilesThread& reports, const std::string& gameDir,
   const std::string signature = key ? FetchSignature(mirrors[mirror]) : std::string();
   reports.SetStatus("", "");
   try {
+    NoteCreating(ToNativePath(listPath));
     reports.ExtractFile(listPath + ".bz2", listPath, ContentCheck{{}, {}, kMaxListSize});
   } catch (const std::exception& error) {
     LogLine(std::string("patch list not unpacked: ") + error.what());

@@ -6,6 +6,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/Paths.h"
+#include "support/CreatedFiles.h"
 #include "support/RunLog.h"
 #include "support/StringHelpers.h"
 #include "update/install/Leftovers.h"
@@ -95,8 +96,10 @@ UpdateRun::UpdateRun(RunSettings settings, GFilesThread& reports)
     : settings_(std::move(settings)), reports_(reports) {}
 
 RunOutcome UpdateRun::Execute() {
+  StartRunLog();
   RunOutcome outcome;
   try {
+    BeginCreatedFiles(ToNativePath(settings_.GameDir));
     reports_.HideIdleControls();
     reports_.SetStatus("Looking for Updates..", reports_.DetailText);
     LogLine("run started: game directory " + ToNativePath(settings_.GameDir).string() +
@@ -125,7 +128,7 @@ RunOutcome UpdateRun::UpdateFromServer() {
   const ListSha256 strong = key ? AcceptSignedList(*key, served.Path, settings_) : ListSha256{};
   LogLine("patch list Rev " + std::to_string(rev));
   const auto self = list.SelfLine();
-  RemoveLeftovers(settings_.GameDir, list.ListedPaths(), SelfName(self));
+  RemoveLeftovers(list.ListedPaths(), SelfName(self));
 
   std::vector<std::string> failures;
   if (self) {
@@ -156,7 +159,8 @@ void UpdateRun::Finish(const RunOutcome& outcome) {
     if (outcome.Result == RunOutcome::Kind::Updated) reports_.NotifyUpdated();
     reports_.SetStatus("", "");
   }
-  LogLine(ResultLine(outcome));
+  EndCreatedFiles();
+  EndRunLog(ResultLine(outcome));
   reports_.ShowIdleControls();
 }
 

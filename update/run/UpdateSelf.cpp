@@ -8,6 +8,7 @@
 #include "platform/os/Paths.h"
 #include "platform/os/TimedProcess.h"
 #include "platform/os/UpdateScript.h"
+#include "support/CreatedFiles.h"
 #include "support/Md5.h"
 #include "support/RunLog.h"
 #include "support/RunProgram.h"
@@ -133,6 +134,7 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
   }
   const auto sha256 = strong.find(self.Path);
   try {
+    NoteCreating(ToNativePath(local + ".New"));
     reports.ExtractFile(
         local + ".bz2", local + ".New",
         ContentCheck{self.Digest, sha256 == strong.end() ? std::string() : sha256->second, 0});
