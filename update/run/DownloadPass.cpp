@@ -31,6 +31,7 @@ GFilesThread::PassResult GFilesThread::DownloadPending() {
   std::int64_t totalBytes = 0;
   for (const auto& entry : PendingList) totalBytes += entry.Size;
   TTransferMeter meter(totalBytes);
+  SetTransferTotal(totalBytes);
   SetOverallMax(meter.BarMax());
   {
     // Dropped before the pass reports its end: nothing fetched ahead of a

@@ -71,6 +71,8 @@ class GFilesThread : public TThread {
   void ShowIdleControls();
   void NotifyUpdated();
   void NotifyFailed(const std::string& reason);
+  void SetTransferTotal(std::int64_t totalBytes);
+  void RunFinished(const RunOutcome& outcome);
 
   // Fetches url into localPath, reporting the byte count. Passing failures
   // are tried again with back-off, a broken body resumes where it stopped,

@@ -103,6 +103,7 @@ void GFilesThread::FinishRun(const RunOutcome& outcome) {
   }
   LogLine(ResultLine(outcome));
   ShowIdleControls();
+  RunFinished(outcome);
 }
 
 PatchList GFilesThread::FetchList() {
