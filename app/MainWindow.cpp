@@ -9,6 +9,7 @@
 
 #include "app/InstalledMark.h"
 #include "app/LauncherSettings.h"
+#include "app/RunStart.h"
 #include "app/WindowShape.h"
 #include "assets/Artwork.h"
 #include "controls/ALProgressBar.h"
@@ -23,7 +24,6 @@
 #include "platform/os/Errors.h"
 #include "support/RunLog.h"
 #include "support/RunProgram.h"
-#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {
@@ -215,13 +215,8 @@ void TFMain::Timer1Timer() {
 }
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
-  if (GFilesThread::IsRunBusy()) return false;
-  auto worker = std::make_unique<GFilesThread>(handover_, *this);
-  worker->BaseUrl = Settings().PatchUrl;
-  worker->ForceFullCheck = forceFullCheck;
-  worker->StartedByUpdateScript = StartedByUpdateScript;
-  worker->PublicKey = Settings().PublicKey;
-  return GFilesThread::Start(std::move(worker));
+  return tarn::StartUpdateRun(Settings(), handover_, *this,
+                              {forceFullCheck, StartedByUpdateScript});
 }
 
 void TFMain::ImgBtn1Click() {
