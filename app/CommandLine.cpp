@@ -48,7 +48,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
     if (!actionName.empty())
-      return Invalid(actionName + " and " + argument + " exclude each other");
+      return Invalid(actionName.append(" and ").append(argument).append(" exclude each other"));
     actionName = argument;
     line.Action = option->Action;
   }

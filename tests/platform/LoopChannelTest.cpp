@@ -16,6 +16,7 @@ namespace {
 void ServeWhileWorking(TLoopChannel& channel, int workers, const std::function<void()>& work) {
   std::atomic<int> running{workers};
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     threads.emplace_back([&] {
       work();

@@ -38,7 +38,8 @@ std::vector<std::string> StatesAtEachOperation(const test::RecordingReceiver& re
     } else if (event.starts_with("overall-pos")) {
       overall = event;
     } else {
-      states.push_back(event + " after " + file + ", " + overall);
+      states.push_back(event);
+      states.back().append(" after ").append(file).append(", ").append(overall);
     }
   }
   return states;
