@@ -36,19 +36,27 @@ std::vector<TPicture> Pictures() {
   return pictures;
 }
 
-void CheckPictures(std::vector<std::string>& problems, int& found) {
+// What one check found: how many good ones, and what is wrong.
+struct TFindings {
+  int Found = 0;
+  std::vector<std::string> Problems;
+};
+
+TFindings CheckPictures() {
   InitArtwork();
+  TFindings findings;
   for (const TPicture& picture : Pictures()) {
     const QImage image(picture.Path);
     if (image.isNull()) {
-      problems.push_back(std::string("picture ") + picture.Path + " cannot be read");
+      findings.Problems.push_back(std::string("picture ") + picture.Path + " cannot be read");
     } else if (picture.Width != 0 &&
                (image.width() != picture.Width || image.height() != picture.Height)) {
-      problems.push_back(std::string("picture ") + picture.Path + " has the wrong size");
+      findings.Problems.push_back(std::string("picture ") + picture.Path + " has the wrong size");
     } else {
-      ++found;
+      ++findings.Found;
     }
   }
+  return findings;
 }
 
 // The first bytes of a TrueType or OpenType face, or of a collection.
@@ -63,21 +71,20 @@ bool LooksLikeFont(const QString& path) {
 }
 
 // Only a bundle carries fonts: a build tree uses the system's.
-void CheckFonts(std::vector<std::string>& problems, int& found) {
-  if (!QFile::exists(QCoreApplication::applicationDirPath() + "/qt.conf")) return;
+TFindings CheckFonts() {
+  TFindings findings;
+  if (!QFile::exists(QCoreApplication::applicationDirPath() + "/qt.conf")) return findings;
   const QDir fonts(QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/fonts");
   const QStringList names = fonts.entryList({"*.otf", "*.ttf"}, QDir::Files);
-  if (names.isEmpty()) {
-    problems.push_back("no fonts in " + fonts.path().toStdString());
-    return;
-  }
+  if (names.isEmpty()) findings.Problems.push_back("no fonts in " + fonts.path().toStdString());
   for (const QString& name : names) {
     if (LooksLikeFont(fonts.filePath(name))) {
-      ++found;
+      ++findings.Found;
     } else {
-      problems.push_back("font " + fonts.filePath(name).toStdString() + " cannot be read");
+      findings.Problems.push_back("font " + fonts.filePath(name).toStdString() + " cannot be read");
     }
   }
+  return findings;
 }
 
 }  // namespace
@@ -85,18 +92,18 @@ void CheckFonts(std::vector<std::string>& problems, int& found) {
 int RunSelfTest(int argc, char** argv) {
   // Core alone: it reads qt.conf beside the executable and opens no display.
   const QCoreApplication application(argc, argv);
-  std::vector<std::string> problems;
-  int pictures = 0;
-  int fonts = 0;
-  CheckPictures(problems, pictures);
-  CheckFonts(problems, fonts);
-  if (!problems.empty()) {
-    for (const auto& problem : problems)
+  const TFindings pictures = CheckPictures();
+  const TFindings fonts = CheckFonts();
+  bool passed = true;
+  for (const TFindings* findings : {&pictures, &fonts}) {
+    for (const auto& problem : findings->Problems) {
       std::fprintf(stderr, "self-test failed: %s\n", problem.c_str());
-    return 1;
+      passed = false;
+    }
   }
-  std::printf("tarn-updater %s: self-test passed (%d pictures, %d fonts)\n", kVersion, pictures,
-              fonts);
+  if (!passed) return 1;
+  std::printf("tarn-updater %s: self-test passed (%d pictures, %d fonts)\n", kVersion,
+              pictures.Found, fonts.Found);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,14 @@ int TerminalColumns() {
     if (value > 0) return value;
   }
   return kDefaultColumns;
+}
+
+// A bar is drawn over itself: only a terminal that understands that gets one.
+TTerminalView::Style ViewStyle() {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  return ::isatty(STDERR_FILENO) != 0 && !dumb ? TTerminalView::Style::Bar
+                                               : TTerminalView::Style::Lines;
 }
 
 void WriteMarkLogged() {
@@ -112,9 +121,7 @@ TExitCode RunTerminal(const TTerminalRequest& request) {
   PassOnToRestart(OwnArguments(request));
   const auto runStart = std::filesystem::file_time_type::clock::now();
 
-  const auto style =
-      ::isatty(STDERR_FILENO) != 0 ? TTerminalView::Style::Bar : TTerminalView::Style::Lines;
-  TTerminalView view(std::cerr, style, TerminalColumns());
+  TTerminalView view(std::cerr, ViewStyle(), TerminalColumns());
   TLoopChannel channel;
   StartUpdateRun(*LauncherSettings, channel, view, {request.Forced, request.StartedByUpdateScript});
   channel.RunWhile([] { return GFilesThread::IsRunBusy(); });

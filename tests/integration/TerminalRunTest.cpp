@@ -295,8 +295,9 @@ TEST_F(TerminalRun, OnATerminalDrawsOneBarWithBytesSpeedAndTimeLeft) {
   constexpr unsigned short kColumns = 140;
   Pty pty(kColumns);
   const test::OutputFile out(root / "out");
-  test::ChildProcess launcher({kLauncher, "--no-window"}, game,
-                              test::HeadlessEnvironment(home, state),
+  auto environment = test::HeadlessEnvironment(home, state);
+  environment.emplace_back("TERM=xterm");
+  test::ChildProcess launcher({kLauncher, "--no-window"}, game, environment,
                               {out.Descriptor(), pty.Terminal()});
   const std::string drawn = pty.ReadAll();
   EXPECT_EQ(launcher.WaitFor(std::chrono::minutes(2)), 0);
