@@ -10,6 +10,7 @@
 
 #include "app/InstalledMark.h"
 #include "app/LauncherSettings.h"
+#include "app/RunStart.h"
 #include "app/WindowShape.h"
 #include "assets/Artwork.h"
 #include "controls/ALProgressBar.h"
@@ -24,7 +25,6 @@
 #include "platform/os/Errors.h"
 #include "support/RunLog.h"
 #include "support/RunProgram.h"
-#include "update/run/GFilesThread.h"
 
 namespace tarn {
 namespace {
@@ -225,16 +225,8 @@ void TFMain::Timer1Timer() {
 }
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
-  if (GFilesThread::IsRunBusy()) return false;
-  const TLauncherSettings& settings = Settings();
-  RunSettings run;
-  run.PatchUrl = settings.PatchUrl;
-  run.PublicKey = settings.PublicKey;
-  run.Channel = settings.Channel;
-  run.ForceFullCheck = forceFullCheck;
-  run.StartedByUpdateScript = StartedByUpdateScript;
-  run.GameDir = settings.BaseDir;
-  return GFilesThread::Start(std::make_unique<GFilesThread>(handover_, *this, std::move(run)));
+  return tarn::StartUpdateRun(Settings(), handover_, *this,
+                              {forceFullCheck, StartedByUpdateScript});
 }
 
 void TFMain::ImgBtn1Click() {

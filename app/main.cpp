@@ -1,20 +1,42 @@
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/LauncherMain.h"
+#include "app/SelfTest.h"
+#include "app/StartContext.h"
+#include "app/terminal/TerminalRun.h"
 #include "platform/os/CommandInterpreter.h"
 #include "tarn/Version.h"
 
 int main(int argc, char** argv) {
+  using tarn::TCommandLine;
   if (tarn::IsCommandInterpreterInvocation(argc, argv))
     return tarn::CommandInterpreterMain(argc, argv);
-  // Answered before the window exists: needs neither options.ini nor a display.
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("tarn-updater %s\n", tarn::kVersion);
-    return 0;
+  const tarn::TStartContext start = tarn::TakeStartContext();
+  // A launcher that Update.bat started carries on as the one it replaced.
+  const auto arguments = start.RestartArguments.empty()
+                             ? std::vector<std::string>(argv + 1, argv + argc)
+                             : start.RestartArguments;
+  const TCommandLine line = tarn::ParseCommandLine(arguments);
+  switch (line.Action) {
+    // These need neither options.ini nor a display.
+    case TCommandLine::Mode::Version:
+      std::printf("tarn-updater %s\n", tarn::kVersion);
+      return 0;
+    case TCommandLine::Mode::Help:
+      std::fputs(tarn::UsageText().c_str(), stdout);
+      return 0;
+    case TCommandLine::Mode::Invalid:
+      std::fprintf(stderr, "tarn-updater: %s\n%s", line.Problem.c_str(), tarn::UsageText().c_str());
+      return static_cast<int>(tarn::TExitCode::kUsage);
+    case TCommandLine::Mode::SelfTest:
+      return tarn::RunSelfTest(argc, argv);
+    case TCommandLine::Mode::Terminal:
+      return static_cast<int>(tarn::RunTerminal({line.Forced, start.StartedByUpdateScript}));
+    case TCommandLine::Mode::Window:
+      break;
   }
-  // Asked of a new build before it replaces this one: reaching here means
-  // it loaded with every library it needs.
-  if (argc == 2 && std::string_view(argv[1]) == "--self-test") return 0;
-  return tarn::RunLauncher(argc, argv);
+  return tarn::RunLauncher(argc, argv, start.StartedByUpdateScript);
 }

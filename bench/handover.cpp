@@ -1,5 +1,6 @@
 // The cost of one progress-channel hand-over (worker -> window thread and
-// back) on a real Qt event loop, against Qt's own blocking queued call.
+// back) on a real Qt event loop, against Qt's own blocking queued call. The
+// channel without a toolkit (the terminal's) is shown beside it.
 
 #include "platform/qt/Handover.h"
 
@@ -7,11 +8,14 @@
 #include <QEventLoop>
 #include <QObject>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "platform/os/LoopChannel.h"
 
 namespace {
 
@@ -33,6 +37,22 @@ double MicrosecondsPerCall(int calls, const std::function<void()>& oneCall) {
   return perCall;
 }
 
+// The same with the front end's own loop serving the channel.
+double LoopMicrosecondsPerCall(tarn::TLoopChannel& channel, int calls,
+                               const std::function<void()>& oneCall) {
+  std::atomic<bool> done{false};
+  double perCall = 0;
+  std::thread worker([&] {
+    const auto start = Clock::now();
+    for (int i = 0; i < calls; ++i) oneCall();
+    perCall = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
+    done = true;
+  });
+  channel.RunWhile([&] { return !done; });
+  worker.join();
+  return perCall;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -49,10 +69,14 @@ int main(int argc, char** argv) {
   constexpr int kRounds = 7;
   constexpr int kOursCalls = 200000;
   constexpr int kQtCalls = 20000;
-  std::vector<double> ours, qt;
+  tarn::TLoopChannel loopChannel;
+  std::vector<double> ours, qt, loop;
   for (int round = 0; round < kRounds; ++round) {
     ours.push_back(MicrosecondsPerCall(
         kOursCalls, [&] { handover.Synchronize([&] { position = position + 1; }); }));
+    loop.push_back(LoopMicrosecondsPerCall(loopChannel, kOursCalls, [&] {
+      loopChannel.Synchronize([&] { position = position + 1; });
+    }));
     qt.push_back(MicrosecondsPerCall(kQtCalls, [&] {
       QMetaObject::invokeMethod(
           &windowSide, [&] { position = position + 1; }, Qt::BlockingQueuedConnection);
@@ -63,6 +87,9 @@ int main(int argc, char** argv) {
   std::printf(
       "handover: THandover                    %8.3f us per hand-over (median of %d rounds of %d)\n",
       oursMedian, kRounds, kOursCalls);
+  std::printf(
+      "handover: TLoopChannel (no toolkit)    %8.3f us per hand-over (median of %d rounds of %d)\n",
+      Median(loop), kRounds, kOursCalls);
   std::printf(
       "handover: Qt BlockingQueuedConnection  %8.3f us per hand-over (median of %d rounds of %d)\n",
       qtMedian, kRounds, kQtCalls);

@@ -7,13 +7,13 @@
 
 namespace tarn::test {
 
-// The progress channel with every report a blocking hand-over, positions
+// Any progress channel with every report a blocking hand-over, positions
 // included: the window sees each value the worker reports, in order. Tests
 // that follow every step of a run use it; the launcher's own channel lets
 // positions overtake one another.
 class BlockingChannel : public TProgressChannel {
  public:
-  explicit BlockingChannel(THandover& handover) : handover_(handover) {}
+  explicit BlockingChannel(TProgressChannel& handover) : handover_(handover) {}
   using TProgressChannel::Synchronize;
   void Synchronize(void (*call)(void*), void* context) override {
     handover_.Synchronize(call, context);
@@ -21,7 +21,7 @@ class BlockingChannel : public TProgressChannel {
   void Post(std::function<void()> fn) override { handover_.Synchronize(fn); }
 
  private:
-  THandover& handover_;
+  TProgressChannel& handover_;
 };
 
 }  // namespace tarn::test

@@ -22,7 +22,13 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
     const std::string entry = *e;
     entries[entry.substr(0, entry.find('='))] = entry;
   }
-  for (const auto& entry : extra) entries[entry.substr(0, entry.find('='))] = entry;
+  for (const auto& entry : extra) {
+    if (entry.find('=') == std::string::npos) {
+      entries.erase(entry);
+    } else {
+      entries[entry.substr(0, entry.find('='))] = entry;
+    }
+  }
   std::vector<std::string> merged;
   merged.reserve(entries.size());
   for (auto& [name, entry] : entries) merged.push_back(entry);
@@ -40,7 +46,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 int DecodeStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
-            const std::vector<std::string>& extraEnvironment, int stdoutFd) {
+            const std::vector<std::string>& extraEnvironment, StandardStreams streams) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = MergedEnvironment(extraEnvironment);
   auto argp = Pointers(args);
@@ -48,7 +54,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& w
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!workingDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+  if (streams.out >= 0) posix_spawn_file_actions_adddup2(&actions, streams.out, STDOUT_FILENO);
+  if (streams.err >= 0) posix_spawn_file_actions_adddup2(&actions, streams.err, STDERR_FILENO);
   pid_t pid = -1;
   const int error = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argp.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -60,8 +67,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& w
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::filesystem::path& workingDir,
-                           const std::vector<std::string>& extraEnvironment)
-    : pid_(Spawn(argv, workingDir, extraEnvironment, -1)) {}
+                           const std::vector<std::string>& extraEnvironment,
+                           StandardStreams streams)
+    : pid_(Spawn(argv, workingDir, extraEnvironment, streams)) {}
 
 ChildProcess::~ChildProcess() {
   if (!status_) {
@@ -93,7 +101,7 @@ void ChildProcess::Kill() {
 std::string CaptureOutput(const std::vector<std::string>& argv, int* exitStatus) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = Spawn(argv, {}, {}, fds[1]);
+  const pid_t pid = Spawn(argv, {}, {}, {fds[1], -1});
   ::close(fds[1]);
   std::string output;
   char buffer[4096];

@@ -10,14 +10,21 @@
 
 namespace tarn::test {
 
+// Where a started program's standard output and error go: descriptors of the
+// test's (-1: the test's own).
+struct StandardStreams {
+  int out = -1;
+  int err = -1;
+};
+
 // A program started for a test, without a shell. Killed and reaped when the
 // object goes, if it still runs.
 class ChildProcess {
  public:
   // extraEnvironment entries ("NAME=value") are added to, or replace, this
-  // process's environment.
+  // process's environment; an entry "NAME" alone removes it.
   ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& workingDir,
-               const std::vector<std::string>& extraEnvironment = {});
+               const std::vector<std::string>& extraEnvironment = {}, StandardStreams streams = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

@@ -103,6 +103,22 @@ std::vector<XWindowId> XWindows::WindowsOf(pid_t pid) {
   return found;
 }
 
+bool XWindows::IsAbove(XWindowId a, XWindowId b) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0)
+    return false;
+  // The root's children come bottom first.
+  int aAt = -1, bAt = -1;
+  for (unsigned int i = 0; i < count; ++i) {
+    if (children[i] == a) aAt = static_cast<int>(i);
+    if (children[i] == b) bAt = static_cast<int>(i);
+  }
+  if (children != nullptr) XFree(children);
+  return aAt >= 0 && bAt >= 0 && aAt > bAt;
+}
+
 XWindowId XWindows::MappedTopLevel(pid_t pid, int width, int height) {
   for (const XWindowId window : WindowsOf(pid)) {
     XWindowAttributes attributes{};

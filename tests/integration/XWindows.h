@@ -41,6 +41,8 @@ class XWindows {
   bool HasWindowInside(pid_t process, pid_t host);
   // The window's bounding shape in its own coordinates.
   std::vector<XRect> BoundingShape(XWindowId window);
+  // Whether top-level window a lies above top-level window b.
+  bool IsAbove(XWindowId a, XWindowId b);
   // Whether a system tray host owns the tray selection of screen 0.
   bool TrayHostPresent();
 

@@ -54,6 +54,7 @@ PassResult TDownloadPass::Run(const PatchSource& source) {
   PassResult pass;
   // The visible bar follows the bytes, so that one large file fills it
   // smoothly; it is full only once every queued file was fetched.
+  reports_.SetTransferTotal(TotalBytes(queue_));
   reports_.SetOverallMax(meter_.BarMax());
   {
     // Dropped before the pass reports its end: nothing fetched ahead of a

@@ -111,6 +111,14 @@ void GFilesThread::NotifyFailed(const std::string& reason) {
   Report([this, &reason] { window_.NotifyFailed(reason); });
 }
 
+void GFilesThread::SetTransferTotal(std::int64_t totalBytes) {
+  Report([this, totalBytes] { window_.SetTransferTotal(totalBytes); });
+}
+
+void GFilesThread::RunFinished(const RunOutcome& outcome) {
+  Report([this, &outcome] { window_.RunFinished(outcome); });
+}
+
 FetchObserver GFilesThread::ShowingObserver(bool reportProgress) {
   ProgressValue = 0;
   FetchObserver observer;

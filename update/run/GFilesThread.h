@@ -48,6 +48,8 @@ class GFilesThread : public TThread {
   void ShowIdleControls();
   void NotifyUpdated();
   void NotifyFailed(const std::string& reason);
+  void SetTransferTotal(std::int64_t totalBytes);
+  void RunFinished(const RunOutcome& outcome);
 
   // Fetches url into localPath, the bytes on the file bar when asked and a
   // wait before a retry in the detail caption. False, with its reason, after

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "update/run/RunOutcome.h"
+
 namespace tarn {
 
 // The window side of the progress channel. Every call arrives on the window
@@ -24,6 +26,13 @@ class ProgressReceiver {
   // Restore and show the window, then a warning balloon naming why the run
   // failed.
   virtual void NotifyFailed(const std::string& reason) { (void)reason; }
+  // For front ends that show bytes (the window shows its bar alone): the
+  // download pass is about to fetch totalBytes, which its overall bar counts
+  // from the next SetOverallMax on, scaled to the bar's range.
+  virtual void SetTransferTotal(std::int64_t totalBytes) { (void)totalBytes; }
+  // The run is over, as the log's result line says: the last operation of a
+  // run.
+  virtual void RunFinished(const RunOutcome& outcome) { (void)outcome; }
 };
 
 }  // namespace tarn

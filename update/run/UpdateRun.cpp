@@ -162,6 +162,7 @@ void UpdateRun::Finish(const RunOutcome& outcome) {
   EndCreatedFiles();
   EndRunLog(ResultLine(outcome));
   reports_.ShowIdleControls();
+  reports_.RunFinished(outcome);
 }
 
 }  // namespace tarn

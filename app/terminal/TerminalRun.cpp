@@ -1,0 +1,137 @@
+#include "app/terminal/TerminalRun.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "app/GameFolderClaim.h"
+#include "app/InstalledMark.h"
+#include "app/LauncherSettings.h"
+#include "app/RunStart.h"
+#include "app/StartContext.h"
+#include "app/terminal/PrintableText.h"
+#include "app/terminal/TerminalView.h"
+#include "platform/os/LoopChannel.h"
+#include "platform/os/Paths.h"
+#include "support/RunLog.h"
+#include "update/run/GFilesThread.h"
+
+namespace tarn {
+namespace {
+
+constexpr int kDefaultColumns = 80;
+// How long the script may take to end this process; it starts with that.
+constexpr auto kScriptGrace = std::chrono::seconds(30);
+constexpr auto kFileTimeSlack = std::chrono::milliseconds(100);
+
+int TerminalColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int value = std::atoi(columns);
+    if (value > 0) return value;
+  }
+  return kDefaultColumns;
+}
+
+// A bar is drawn over itself: only a terminal that understands that gets one.
+TTerminalView::Style ViewStyle() {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  return ::isatty(STDERR_FILENO) != 0 && !dumb ? TTerminalView::Style::Bar
+                                               : TTerminalView::Style::Lines;
+}
+
+void WriteMarkLogged() {
+  try {
+    WriteInstalledMark();
+  } catch (const std::exception& error) {
+    LogLine(std::string("Installed mark not written: ") + error.what());
+  }
+}
+
+std::vector<std::string> OwnArguments(const TTerminalRequest& request) {
+  std::vector<std::string> arguments{"--no-window"};
+  if (request.Forced) arguments.emplace_back("--check");
+  return arguments;
+}
+
+// The folder for this run alone. A terminal run ends by itself, so the next
+// one waits for it; a window may stay open for days, so a script hears at once
+// and decides itself.
+std::optional<TGameFolderClaim> ClaimFolder() {
+  auto claim = ClaimGameFolder(std::filesystem::current_path(), TFrontEnd::Terminal);
+  if (claim.State != TGameFolderClaim::Status::Taken) return claim;
+  if (claim.Holder != TFrontEnd::Terminal) {
+    std::cerr << (claim.Holder == TFrontEnd::Window
+                      ? "ERROR: a launcher window is open in this game folder\n"
+                      : "ERROR: another launcher is running in this game folder\n");
+    return std::nullopt;
+  }
+  std::cerr << "Waiting for the launcher running in this game folder..\n";
+  WaitForGameFolder(claim, TFrontEnd::Terminal);
+  return claim;
+}
+
+// Update.bat was written by this run: the script is about to end this
+// process, as it ends the window, and to start the new build, which carries
+// on as this terminal run.
+bool StartedUpdateScript(std::filesystem::file_time_type runStart) {
+  std::error_code ec;
+  const auto written =
+      std::filesystem::last_write_time(std::filesystem::path(GetCurrentDir()) / "Update.bat", ec);
+  // File times tick more coarsely than the clock.
+  return !ec && written >= runStart - kFileTimeSlack;
+}
+
+void AwaitReplacement() {
+  LogLine("waiting for Update.bat to end this launcher");
+  std::cerr << "The launcher is being replaced; its new build carries on this run.\n";
+  std::this_thread::sleep_for(kScriptGrace);
+  // Still here: the script did not do its part, and this run's result stands.
+  LogLine("Update.bat did not end this launcher");
+}
+
+}  // namespace
+
+TExitCode RunTerminal(const TTerminalRequest& request) {
+  // Like the window: nothing is written and nothing fetched without it.
+  constexpr const char* kNoOptions = "ERROR: options.ini Not Found !\n";
+  if (!IsGameFolder()) {
+    std::cerr << kNoOptions;
+    return TExitCode::kUsage;
+  }
+  const auto claim = ClaimFolder();  // held until the run is over
+  if (!claim) return TExitCode::kUsage;
+  // Read once the folder is ours: a run waited for may have changed it.
+  if (!LoadSettings()) {
+    std::cerr << kNoOptions;
+    return TExitCode::kUsage;
+  }
+  WriteMarkLogged();
+  PassOnToRestart(OwnArguments(request));
+  const auto runStart = std::filesystem::file_time_type::clock::now();
+
+  TTerminalView view(std::cerr, ViewStyle(), TerminalColumns());
+  TLoopChannel channel;
+  StartUpdateRun(*LauncherSettings, channel, view, {request.Forced, request.StartedByUpdateScript});
+  channel.RunWhile([] { return GFilesThread::IsRunBusy(); });
+  view.Close();
+  if (StartedUpdateScript(runStart)) AwaitReplacement();
+
+  // A worker ended by an error it could not report still ends the run.
+  const RunOutcome outcome = view.Outcome().value_or(RunOutcome::Failure("unexpected error"));
+  std::cout << PrintableText(ResultLine(outcome)) << std::endl;
+  return outcome.Result == RunOutcome::Kind::Failed ? TExitCode::kFailed : TExitCode::kDone;
+}
+
+}  // namespace tarn

@@ -1,0 +1,133 @@
+#include "platform/os/LoopChannel.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace tarn {
+namespace {
+
+// How long the worker spins for an answer before it sleeps.
+constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+// How long the loop thread looks for the next hand-over once it served one.
+constexpr auto kLoopIdleSpin = std::chrono::microseconds(50);
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+void TLoopChannel::Synchronize(void (*call)(void*), void* context) {
+  std::lock_guard caller(callers_);
+  std::uint32_t sequence = 0;
+  {
+    std::lock_guard lock(mutex_);
+    call_ = call;
+    context_ = context;
+    error_ = nullptr;
+    sequence = requested_.load(std::memory_order_relaxed) + 1;
+    requested_.store(sequence);
+  }
+  loopWake_.notify_one();
+
+  const auto spinUntil = Clock::now() + kWorkerSpin;
+  bool done = false;
+  for (unsigned i = 0; !done; ++i) {
+    if (completed_.load(std::memory_order_acquire) == sequence) {
+      done = true;
+    } else if ((i & 63) == 63 && Clock::now() > spinUntil) {
+      break;
+    } else {
+      CpuRelax();
+    }
+  }
+  if (!done) {
+    sleeping_.store(true);
+    for (std::uint32_t seen = completed_.load(); seen != sequence; seen = completed_.load()) {
+      completed_.wait(seen);
+    }
+    sleeping_.store(false, std::memory_order_relaxed);
+  }
+  std::exception_ptr error;
+  {
+    std::lock_guard lock(mutex_);
+    error = std::exchange(error_, nullptr);
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void TLoopChannel::Post(std::function<void()> fn) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back({Clock::now() + kFrame, std::move(fn)});
+}
+
+bool TLoopChannel::RequestPending() const { return requested_.load() != completed_.load(); }
+
+void TLoopChannel::ServeRequest() {
+  void (*call)(void*) = nullptr;
+  void* context = nullptr;
+  std::uint32_t request = 0;
+  {
+    std::lock_guard lock(mutex_);
+    request = requested_.load();
+    call = call_;
+    context = context_;
+  }
+  std::exception_ptr error;
+  try {
+    call(context);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    error_ = error;
+  }
+  completed_.store(request);
+  if (sleeping_.load()) completed_.notify_one();
+}
+
+void TLoopChannel::RunDuePosts() {
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    // Every post waits the same frame, so the due ones come first, in order.
+    const auto later = std::find_if(posted_.begin(), posted_.end(),
+                                    [now](const Posted& p) { return p.due > now; });
+    for (auto it = posted_.begin(); it != later; ++it) due.push_back(std::move(it->fn));
+    posted_.erase(posted_.begin(), later);
+  }
+  for (auto& fn : due) fn();
+}
+
+void TLoopChannel::Sleep() {
+  std::unique_lock lock(mutex_);
+  auto wakeAt = Clock::now() + kCheckEvery;
+  for (const Posted& p : posted_) wakeAt = std::min(wakeAt, p.due);
+  loopWake_.wait_until(lock, wakeAt, [this] { return RequestPending(); });
+}
+
+void TLoopChannel::RunWhile(const std::function<bool()>& keepRunning) {
+  Clock::time_point lastCall{};
+  while (keepRunning()) {
+    if (RequestPending()) {
+      ServeRequest();
+      lastCall = Clock::now();
+      continue;
+    }
+    RunDuePosts();
+    if (Clock::now() - lastCall < kLoopIdleSpin) {
+      CpuRelax();
+      continue;
+    }
+    Sleep();
+  }
+}
+
+}  // namespace tarn
