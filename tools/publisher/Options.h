@@ -19,6 +19,7 @@ struct PublishOptions {
   unsigned jobs = 0;                 // 0: one per processor
   std::string uploadTarget;          // rclone REMOTE:PATH; empty: no upload
   std::filesystem::path signingKey;  // empty: the list is not signed
+  unsigned deltaHistory = 3;         // versions patched from; 0: no patches
 };
 
 class UsageError : public std::runtime_error {

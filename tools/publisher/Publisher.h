@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/publisher/DeltaPublish.h"
 #include "tools/publisher/Options.h"
 #include "tools/publisher/PublishErrors.h"
 
@@ -21,6 +22,7 @@ struct PublishSummary {
   std::size_t filesCompressed = 0;  // this time; the others were kept
   std::uint64_t bytesCompressed = 0;
   std::uint64_t serial = 0;
+  DeltaSummary deltas;
   std::string publicKey;  // in options.ini's form; empty when not signed
 };
 

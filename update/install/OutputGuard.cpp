@@ -15,6 +15,18 @@ namespace {
 constexpr std::uint64_t kSpaceCheckEvery = 4 * 1024 * 1024;
 constexpr std::uint64_t kLargestMargin = 32 * 1024 * 1024;
 
+// Whether the file system of fd keeps its margin after size more bytes; a
+// destination that is no file, or a disk that cannot be asked, passes.
+bool RoomFor(int fd, std::uint64_t size) {
+  struct statvfs disk {};
+  if (fd < 0 || ::fstatvfs(fd, &disk) != 0) return true;
+  const std::uint64_t total = static_cast<std::uint64_t>(disk.f_blocks) * disk.f_frsize;
+  const std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  // A twentieth of a small disk, at most 32 MiB of a large one.
+  const std::uint64_t margin = std::min(kLargestMargin, total / 20);
+  return available >= margin && available - margin >= size;
+}
+
 }  // namespace
 
 TOutputGuard::TOutputGuard(TStream& destination, std::uint64_t maxSize) : maxSize_(maxSize) {
@@ -33,14 +45,16 @@ void TOutputGuard::Wrote(std::size_t count) {
 }
 
 void TOutputGuard::CheckFreeSpace() const {
-  struct statvfs disk {};
-  if (fd_ < 0 || ::fstatvfs(fd_, &disk) != 0) return;
-  const std::uint64_t size = static_cast<std::uint64_t>(disk.f_blocks) * disk.f_frsize;
-  const std::uint64_t available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-  // A twentieth of a small disk, at most 32 MiB of a large one.
-  const std::uint64_t margin = std::min(kLargestMargin, size / 20);
-  if (available < margin + kSpaceCheckEvery) {
+  if (!RoomFor(fd_, kSpaceCheckEvery)) {
     throw EInOutError(ENOSPC, "Not enough free space left on the disk to unpack the file");
+  }
+}
+
+void RequireRoomFor(TStream& destination, std::uint64_t size) {
+  const auto* file = dynamic_cast<const TFileStream*>(&destination);
+  if (!RoomFor(file != nullptr ? file->Handle() : -1, size)) {
+    throw EInOutError(
+        ENOSPC, "Not enough free space left on the disk for " + std::to_string(size) + " bytes");
   }
 }
 

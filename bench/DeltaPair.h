@@ -1,0 +1,93 @@
+#pragma once
+
+// Two versions of one large game file for the delta benchmarks, the same on
+// every machine: the old one of 64 KiB stretches of text, binary records
+// and random bytes in turn (packed data as games ship it), the new one the
+// old with a share of its bytes changed in edits spread over the whole
+// file, a third each overwriting, inserting and deleting. Inserted and
+// overwritten bytes are of the kind around them.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/MixedTree.h"
+
+namespace tarn::bench {
+
+inline void AppendKind(Random& random, std::string& out, std::size_t size, std::uint64_t kind) {
+  const std::size_t target = out.size() + size;
+  if (kind == 0) AppendText(random, out, target);
+  if (kind == 1) AppendRecords(random, out, target);
+  if (kind == 2) AppendNoise(random, out, target);
+  out.resize(target);
+}
+
+constexpr std::size_t kStretch = 64 * 1024;
+
+inline std::uint64_t KindAt(std::size_t offset) { return offset / kStretch % 3; }
+
+inline std::string OldVersion(Random& random, std::size_t size) {
+  std::string out;
+  out.reserve(size + kStretch);
+  for (std::size_t at = 0; at < size; at += kStretch) AppendKind(random, out, kStretch, KindAt(at));
+  out.resize(size);
+  return out;
+}
+
+// share: the fraction of the old size that the edits touch together.
+inline std::string NewVersion(Random& random, const std::string& old, double share) {
+  constexpr std::size_t kSmallestEdit = 256;
+  constexpr std::size_t kLargestEdit = 8192;
+  const auto budget = static_cast<std::size_t>(static_cast<double>(old.size()) * share);
+  std::vector<std::pair<std::size_t, std::size_t>> edits;  // offset, length
+  for (std::size_t used = 0; used < budget;) {
+    const std::size_t length = kSmallestEdit + random() % (kLargestEdit - kSmallestEdit);
+    edits.emplace_back(random() % old.size(), length);
+    used += length;
+  }
+  std::sort(edits.begin(), edits.end());
+  std::string out;
+  out.reserve(old.size() + budget);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const auto [offset, length] = edits[i];
+    if (offset < from) continue;  // overlaps the edit before
+    out.append(old, from, offset - from);
+    from = offset;
+    switch (i % 3) {
+      case 0:  // overwrite
+        AppendKind(random, out, length, KindAt(offset));
+        from = std::min(old.size(), offset + length);
+        break;
+      case 1:  // insert
+        AppendKind(random, out, length, KindAt(offset));
+        break;
+      default:  // delete
+        from = std::min(old.size(), offset + length);
+        break;
+    }
+  }
+  out.append(old, from);
+  return out;
+}
+
+inline void WriteWhole(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Writes dir/old and dir/new.
+inline void WriteDeltaPair(const std::filesystem::path& dir, std::size_t size, double share) {
+  Random random(26);
+  const std::string old = OldVersion(random, size);
+  WriteWhole(dir / "old", old);
+  WriteWhole(dir / "new", NewVersion(random, old, share));
+}
+
+}  // namespace tarn::bench
