@@ -50,7 +50,12 @@ TMappedFile TMappedFile::MapForWriting(TFileStream& file, std::uint64_t size) {
     const int error = ::posix_fallocate(file.Handle(), 0, static_cast<off_t>(size));
     if (error != 0) throw EInOutError(error);
   }
-  return TMappedFile(Map(file.Handle(), size, PROT_READ | PROT_WRITE), size);
+  TMappedFile mapped(Map(file.Handle(), size, PROT_READ | PROT_WRITE), size);
+  // Written front to back, then read back at scattered places (matches):
+  // pages read ahead come in large folios that a read maps whole, so a few
+  // scattered reads would hold far more than they touch.
+  if (mapped.data_ != nullptr) ::madvise(mapped.data_, static_cast<std::size_t>(size), MADV_RANDOM);
+  return mapped;
 }
 
 TMappedFile::TMappedFile(TMappedFile&& other) noexcept
@@ -70,6 +75,17 @@ TMappedFile::~TMappedFile() { Unmap(); }
 void TMappedFile::Unmap() {
   if (data_ != nullptr) ::munmap(data_, static_cast<std::size_t>(size_));
   data_ = nullptr;
+}
+
+void TMappedFile::PreparePages(std::uint64_t begin, std::uint64_t end) {
+  end = std::min(end, size_);
+  begin -= begin % PageSize();
+  if (data_ == nullptr || begin >= end) return;
+    // One call instead of a fault per page; a kernel without it (before 5.14)
+    // just takes the faults.
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(data_ + begin, static_cast<std::size_t>(end - begin), MADV_POPULATE_WRITE);
+#endif
 }
 
 void TMappedFile::ReleasePages(std::uint64_t begin, std::uint64_t end) const {

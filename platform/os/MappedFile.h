@@ -37,6 +37,9 @@ class TMappedFile {
   // again on the next touch: a long pass over a large file then keeps only
   // what it touched lately.
   void ReleasePages(std::uint64_t begin, std::uint64_t end) const;
+  // Makes the pages of [begin, end) of a writable mapping present ahead of
+  // the writes, at once rather than one fault at a time.
+  void PreparePages(std::uint64_t begin, std::uint64_t end);
 
  private:
   TMappedFile(std::uint8_t* data, std::uint64_t size) : data_(data), size_(size) {}

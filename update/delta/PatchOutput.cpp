@@ -14,7 +14,9 @@ constexpr std::uint64_t kReleaseEvery = 16 * 1024 * 1024;
 }  // namespace
 
 TPatchOutput::TPatchOutput(TMappedFile& output, const TMappedFile& reference, bool withSha256)
-    : output_(output), reference_(reference), digests_(withSha256) {}
+    : output_(output), reference_(reference), digests_(withSha256) {
+  output_.PreparePages(0, kReleaseEvery);
+}
 
 void TPatchOutput::Reached(std::uint64_t end) {
   if (end - digested_ < kDigestPiece) return;
@@ -25,6 +27,7 @@ void TPatchOutput::Reached(std::uint64_t end) {
   output_.ReleasePages(0, digested_);
   reference_.ReleasePages(0, reference_.Size());
   released_ = digested_;
+  output_.PreparePages(released_, released_ + kReleaseEvery + kDigestPiece);
 }
 
 void TPatchOutput::Digest(std::uint64_t end) {
