@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,8 +40,10 @@ inline std::string OldVersion(Random& random, std::size_t size) {
   return out;
 }
 
-// share: the fraction of the old size that the edits touch together.
-inline std::string NewVersion(Random& random, const std::string& old, double share) {
+// Writes the new version to out: old with share of its size touched by
+// edits, taken in order, so that the new version is never held whole.
+inline void WriteNewVersion(Random& random, const std::string& old, double share,
+                            std::ostream& out) {
   constexpr std::size_t kSmallestEdit = 256;
   constexpr std::size_t kLargestEdit = 8192;
   const auto budget = static_cast<std::size_t>(static_cast<double>(old.size()) * share);
@@ -51,43 +54,33 @@ inline std::string NewVersion(Random& random, const std::string& old, double sha
     used += length;
   }
   std::sort(edits.begin(), edits.end());
-  std::string out;
-  out.reserve(old.size() + budget);
+  const auto put = [&out](const char* data, std::size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+  };
+  std::string piece;
   std::size_t from = 0;
   for (std::size_t i = 0; i < edits.size(); ++i) {
     const auto [offset, length] = edits[i];
     if (offset < from) continue;  // overlaps the edit before
-    out.append(old, from, offset - from);
+    put(old.data() + from, offset - from);
     from = offset;
-    switch (i % 3) {
-      case 0:  // overwrite
-        AppendKind(random, out, length, KindAt(offset));
-        from = std::min(old.size(), offset + length);
-        break;
-      case 1:  // insert
-        AppendKind(random, out, length, KindAt(offset));
-        break;
-      default:  // delete
-        from = std::min(old.size(), offset + length);
-        break;
-    }
+    piece.clear();
+    if (i % 3 != 2) AppendKind(random, piece, length, KindAt(offset));  // written or inserted
+    put(piece.data(), piece.size());
+    if (i % 3 != 1) from = std::min(old.size(), offset + length);  // overwritten or deleted
   }
-  out.append(old, from);
-  return out;
-}
-
-inline void WriteWhole(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  put(old.data() + from, old.size() - from);
 }
 
 // Writes dir/old and dir/new.
 inline void WriteDeltaPair(const std::filesystem::path& dir, std::size_t size, double share) {
   Random random(26);
   const std::string old = OldVersion(random, size);
-  WriteWhole(dir / "old", old);
-  WriteWhole(dir / "new", NewVersion(random, old, share));
+  std::ofstream oldFile(dir / "old", std::ios::binary | std::ios::trunc);
+  oldFile.write(old.data(), static_cast<std::streamsize>(old.size()));
+  std::ofstream newFile(dir / "new", std::ios::binary | std::ios::trunc);
+  WriteNewVersion(random, old, share, newFile);
+  if (!oldFile || !newFile) throw std::runtime_error("cannot write into " + dir.string());
 }
 
 }  // namespace tarn::bench

@@ -10,11 +10,13 @@
 
 namespace tarn {
 
-// Level 19 with long-distance matching: the optimal parser for what lies
-// between the long matches, which are found over the whole reference
-// whatever the level. See README (binary patches) for the sizes and times
-// that chose it.
-const int kDefaultPatchLevel = 19;
+// The highest level before the optimal parser: long matches are found over
+// the whole reference by long-distance matching at any level, and the lazy
+// parser gains a little on what lies between them. The optimal parser
+// (levels 16 and up) loads the whole reference into its tree and, with
+// long-distance matching and a reference this large, made patches both
+// twenty times slower and larger here (README: "Binary patches").
+const int kDefaultPatchLevel = 12;
 
 namespace {
 
