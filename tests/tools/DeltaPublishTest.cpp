@@ -62,9 +62,11 @@ struct DeltaPublishTest : ::testing::Test {
     WriteFile(game / "data/maps/big map.dat", Version(1));
   }
 
-  PublishRun Publish(std::vector<std::string> options = {}) { return PublishTo(server, options); }
+  PublishRun Publish(const std::vector<std::string>& options = {}) {
+    return PublishTo(server, options);
+  }
 
-  PublishRun PublishTo(const fs::path& output, std::vector<std::string> options) {
+  PublishRun PublishTo(const fs::path& output, const std::vector<std::string>& options) {
     std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1",
                                      std::string(TARN_BIN_DIR) + "/tarn-publish"};
     argv.insert(argv.end(), options.begin(), options.end());

@@ -65,6 +65,7 @@ using EntryFields = std::tuple<std::string, std::string, std::int32_t, std::stri
 
 std::vector<EntryFields> Fields(const std::vector<PatchEntry>& entries) {
   std::vector<EntryFields> fields;
+  fields.reserve(entries.size());
   for (const auto& e : entries) fields.emplace_back(e.Path, e.Digest, e.Size, e.Sha256);
   return fields;
 }
@@ -140,12 +141,11 @@ TEST_F(DeltaListTest, MalformedLinesAreADamagedList) {
       "a.dat|" + kOld1 + "|" + std::string(64, 'E'),
       "a.dat|x|" + kSha,
   };
+  const std::string deltas = "[files_delta]\na.dat" + tail + "\n[/files_delta]\n";
   for (const auto& line : shaLines) {
-    EXPECT_THROW(Read("[files_delta]\na.dat" + tail + "\n[/files_delta]\n[files_delta_sha256]\n" +
-                          line + "\n[/files_delta_sha256]\n",
-                      DeltaDigests::kRequired),
-                 EDamagedList)
-        << line;
+    std::string text = deltas;
+    text.append("[files_delta_sha256]\n").append(line).append("\n[/files_delta_sha256]\n");
+    EXPECT_THROW(Read(text, DeltaDigests::kRequired), EDamagedList) << line;
   }
 }
 
