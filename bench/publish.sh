@@ -24,7 +24,7 @@ TIMEFORMAT='%R %U %S'
 timed() {
   local name=$1 w u s
   shift
-  { time "$@" >/dev/null 2>&1; } 2>"$work/time"
+  { time "$@" >"$work/output" 2>&1; } 2>"$work/time"
   read -r w u s <"$work/time"
   wall[$name]+="$w "
   cpu[$name]+="$(awk -v u="$u" -v s="$s" 'BEGIN {print u + s}') "
@@ -33,7 +33,7 @@ timed() {
 ours() {
   rm -rf "$work/out"
   sync
-  timed ours "$BENCH_BIN/tarn-publish" --rev 1 "$work/game" "$work/out"
+  timed ours "$BENCH_BIN/tarn-publish" --rev 1 --delta-history 0 "$work/game" "$work/out"
 }
 tools() {
   find "$work/copy" -name '*.bz2' -delete
@@ -66,4 +66,17 @@ echo "$files files, $mebibytes MiB ($(awk -v b="$ours_bytes" 'BEGIN {printf "%.1
 row() { printf '%-34s %7.2f s  %5s MiB/s  %7.2f s processor\n' "$1" "$2" "$(mib_per_s "$2")" "$3"; }
 row "tarn-publish" "$ours_s" "$(median "${cpu[ours]}")"
 row "xargs -P2 bzip2 -k, then md5sum" "$tools_s" "$(median "${cpu[tools]}")"
+# A small change to each of the largest files, published over the last
+# output with patches and without.
+cp -r "$work/out" "$work/with"
+cp -r "$work/out" "$work/without"
+find "$work/game" -type f -printf '%s %p\n' | sort -rn | head -n "${PUBLISH_CHANGED:-8}" |
+  while read -r size path; do
+    printf 'changed' | dd of="$path" bs=1 seek=$((size / 2)) conv=notrunc status=none
+  done
+timed with "$BENCH_BIN/tarn-publish" --rev 2 "$work/game" "$work/with"
+grep '^deltas:' "$work/output" || true
+timed without "$BENCH_BIN/tarn-publish" --rev 2 --delta-history 0 "$work/game" "$work/without"
+row "republished, with patches" "${wall[with]}" "${cpu[with]}"
+row "republished, without patches" "${wall[without]}" "${cpu[without]}"
 echo "publish: ratio $(awk -v a="$ours_s" -v b="$tools_s" 'BEGIN {printf "%.2f", a / b}') (goal $goal)"

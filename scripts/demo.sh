@@ -47,6 +47,12 @@ make_files data/maps 160 1 24 map
 make_files data/textures 60 16 96 tex
 make_files sounds 40 8 64 snd
 make_files docs 5 1 4 txt
+# One large packed file, of the kind games patch a little at a time: noise
+# (compressed assets) and text in turn.
+for ((i = 0; i < 8; i++)); do
+  head -c $((1024 * 1024)) /dev/urandom
+  (yes "world chunk $i of the realm of Tarn" || true) | head -c $((1024 * 1024))
+done >"$source_game/data/world.pak"
 mkdir -p "$source_game/system"
 printf '#!/bin/sh\necho "The game client would start here."\n' >"$source_game/system/tarn.exe"
 chmod +x "$source_game/system/tarn.exe"
@@ -56,6 +62,14 @@ echo "   $(find "$source_game" -type f | wc -l) files, $(du -sh "$source_game" |
 echo "== publishing, signed with a new key"
 public_key=$("$build/bin/tarn-publish" keygen "$work/signing.key" 2>/dev/null)
 "$build/bin/tarn-publish" --rev 1 --self tarn-updater --critical 'system/*' \
+  --sign "$work/signing.key" "$source_game" "$served"
+# The player's copy of the large file is the one of this first version.
+cp "$source_game/data/world.pak" "$work/world.pak.1"
+
+echo "== publishing a second version: a small change to the large file"
+printf 'version 2 of the world' | dd of="$source_game/data/world.pak" bs=1 seek=5000000 \
+  conv=notrunc status=none
+"$build/bin/tarn-publish" --rev 2 --self tarn-updater --critical 'system/*' \
   --sign "$work/signing.key" "$source_game" "$served"
 
 echo "== serving on 127.0.0.1"
@@ -108,6 +122,7 @@ cp -a "$source_game" "$game"
 rm -rf "$game/sounds" "$game/data/maps/part00"[0-4]*
 echo "an older texture" >"$game/data/textures/part010.tex"
 echo "an older client" >"$game/system/tarn.exe"
+cp "$work/world.pak.1" "$game/data/world.pak"
 cat >"$game/options.ini" <<INI
 [main]
 LauncherTitle=Realm of Tarn
@@ -125,9 +140,20 @@ export XDG_STATE_HOME=$work/state
 
 matches() { diff -rq -x options.ini "$source_game" "$game" >/dev/null 2>&1; }
 
+# What the update cost on the wire: the bodies the server sent for the large
+# file, and what its whole copy and its patch from the first version weigh.
+report_bytes() {
+  local log=$work/nginx/logs/access.log patch whole sent
+  sent=$(awk '$7 ~ /^\/data\/world\.pak/ && $9 ~ /^2/ { s += $10 } END { print s + 0 }' "$log")
+  whole=$(stat -c %s "$served/data/world.pak.bz2")
+  patch=$(find "$served/data" -name 'world.pak.*.delta' -printf '%s\n' | head -n 1)
+  echo "== data/world.pak took $sent bytes to update; its whole copy is $whole bytes, its patch from the first version ${patch:-(none)} bytes"
+}
+
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   echo "== starting the launcher (close its window to end the demo)"
   (cd "$game" && "$build/bin/tarn-updater")
+  report_bytes
   matches && echo "the game matches the published tree" || echo "the game differs from the published tree"
   exit 0
 fi
@@ -161,6 +187,7 @@ if matches && ! grep -q "patch list verified" "$XDG_STATE_HOME/TarnUpdater/launc
   echo "== the launcher did not verify the signed list" >&2
   exit 1
 fi
+report_bytes
 if matches; then
   echo "== the game now matches the published tree, from a verified signed list"
   echo "screenshot: $shot"

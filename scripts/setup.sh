@@ -9,10 +9,10 @@ packages=(
   # fuzzing and static checks
   clang libclang-rt-14-dev libfuzzer-14-dev clang-tidy
   # libraries
-  qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev libsodium-dev
+  qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev libsodium-dev libzstd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx bzip2 openssl curl hyperfine aria2 python3
+  nginx bzip2 openssl curl hyperfine aria2 python3 xdelta3 bsdiff
   # real windows: X server, tray host, window inspection, screenshots
   xvfb xauth trayer x11-utils x11-apps xdotool libxext-dev imagemagick
   # packaging: the launcher bundle, the publisher's .deb and its man page, the

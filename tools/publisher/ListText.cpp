@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "update/list/DeltaList.h"
 #include "update/list/SignedListContent.h"
 
 namespace tarn::publish {
@@ -35,6 +36,20 @@ void AppendSha256Block(std::string& text, const ListContent& list) {
   AppendLine(text, "[/" + std::string(kSha256Block) + "]");
 }
 
+void AppendDeltaBlocks(std::string& text, const ListContent& list) {
+  if (list.deltas.empty()) return;
+  AppendLine(text, "[" + std::string(kDeltaBlock) + "]");
+  for (const ListDelta& d : list.deltas) {
+    AppendLine(text, d.path + "|" + d.oldDigest + "|" + d.newDigest + "|" + std::to_string(d.size));
+  }
+  AppendLine(text, "[/" + std::string(kDeltaBlock) + "]");
+  if (!list.serial) return;
+  AppendLine(text, "[" + std::string(kDeltaSha256Block) + "]");
+  for (const ListDelta& d : list.deltas)
+    AppendLine(text, d.path + "|" + d.oldDigest + "|" + d.sha256);
+  AppendLine(text, "[/" + std::string(kDeltaSha256Block) + "]");
+}
+
 }  // namespace
 
 std::string FormatList(const ListContent& list) {
@@ -54,6 +69,7 @@ std::string FormatList(const ListContent& list) {
   AppendBlock(text, "files_critical", list.critical);
   AppendBlock(text, "files_normal", list.normal);
   if (list.serial) AppendSha256Block(text, list);
+  AppendDeltaBlocks(text, list);
   return text;
 }
 

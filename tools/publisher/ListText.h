@@ -15,6 +15,15 @@ struct ListEntry {
   std::string sha256;  // written in signed lists only
 };
 
+// One patch line: from the file at path with content oldDigest to newDigest.
+struct ListDelta {
+  std::string path;
+  std::string oldDigest;
+  std::string newDigest;
+  std::uint64_t size = 0;
+  std::string sha256;  // written in signed lists only
+};
+
 struct ListContent {
   std::int32_t rev = 0;
   // Signed lists only: with it come the keys Serial, Channel and Expires and
@@ -26,6 +35,9 @@ struct ListContent {
   std::optional<ListEntry> self;
   std::vector<ListEntry> critical;
   std::vector<ListEntry> normal;
+  // After every other block, where launchers without patches never look;
+  // signed lists add each patch's SHA-256 in a block of its own.
+  std::vector<ListDelta> deltas;
 };
 
 // The patch list as the launcher reads it, lines ending in CR LF, entries in

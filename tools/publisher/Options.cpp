@@ -74,6 +74,21 @@ void RequireSigningFor(const PublishOptions& options) {
   if (options.expiresDays) throw UsageError("--expires needs --sign");
 }
 
+// Beyond this every publish would keep and patch from more versions than
+// any player is behind.
+constexpr unsigned kLongestDeltaHistory = 100;
+
+unsigned ParseDeltaHistory(std::string_view text) {
+  unsigned count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      count > kLongestDeltaHistory) {
+    throw UsageError("--delta-history takes a number from 0 to " +
+                     std::to_string(kLongestDeltaHistory) + ", not '" + std::string(text) + "'");
+  }
+  return count;
+}
+
 }  // namespace
 
 std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& args) {
@@ -108,6 +123,8 @@ std::optional<PublishOptions> ParseOptions(const std::vector<std::string_view>& 
     } else if (name == "--upload") {
       options.uploadTarget = value();
       if (options.uploadTarget.empty()) throw UsageError("--upload needs a REMOTE:PATH");
+    } else if (name == "--delta-history") {
+      options.deltaHistory = ParseDeltaHistory(value());
     } else if (name == "--sign") {
       options.signingKey = value();
       if (options.signingKey.empty()) throw UsageError("--sign needs a key file");
@@ -207,6 +224,19 @@ Options:
                       PublicKey refuse it from then on. Publish again (a
                       publish with nothing changed will do) before that
                       time; an old list then cannot be replayed for ever.
+}
+
+  --delta-history K   Patches: for every file that changed, a patch from each
+                      of its last K published versions straight to the new
+                      one (default 3; 0: no patches, and those published
+                      before are removed). Launchers that know patches fetch
+                      the one from the version they hold instead of the
+                      whole copy; others never see them. A patch is kept
+                      only when it is smaller than the whole copy. Each is
+                      PATH.OLDMD5-NEWMD5.delta beside PATH.bz2. The old
+                      versions' copies are kept in the folder
+                      .tarn-publish-history of OUTPUT_DIR, which launchers
+                      never ask for and uploads leave out.
   -h, --help          Show this text.
   --version           Show the version.
 

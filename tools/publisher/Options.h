@@ -21,6 +21,7 @@ struct PublishOptions {
   std::filesystem::path signingKey;          // empty: the list is not signed
   std::string channel;                       // of a signed list; empty: the default
   std::optional<std::uint32_t> expiresDays;  // a signed list expires that long after publishing
+  unsigned deltaHistory = 3;                 // versions patched from; 0: no patches
 };
 
 class UsageError : public std::runtime_error {

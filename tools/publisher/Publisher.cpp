@@ -30,6 +30,10 @@ constexpr std::uint64_t kLargestListedSize = std::numeric_limits<std::int32_t>::
 
 std::string StagedCopyName(std::size_t index) { return std::to_string(index) + ".bz2"; }
 
+unsigned Jobs(const PublishOptions& options) {
+  return options.jobs != 0 ? options.jobs : AvailableProcessors();
+}
+
 // Higher than the last one. A signed list's serial is also never below the
 // clock's seconds, so that a lost state file or a fresh output directory
 // cannot take launchers back below what they accepted; an unsigned publish
@@ -64,7 +68,8 @@ class Publisher {
       : options_(options),
         plan_(std::move(plan)),
         key_(std::move(key)),
-        staging_(plan_.outputRoot) {
+        staging_(plan_.outputRoot),
+        deltas_(plan_.outputRoot, staging_, {options.deltaHistory, Jobs(options)}) {
     const std::chrono::sys_seconds now = Now();
     summary_.rev = options.rev;
     summary_.serial = NextSerial(plan_.lastSerial, key_.has_value(), now);
@@ -79,13 +84,19 @@ class Publisher {
 
   PublishSummary Run() && {
     CompressChanged();
+    // Before the new copies replace the last publish's.
+    deltas_.Prepare(DeltaSubjects());
     InstallCopies();
+    deltas_.Install();
     // Recorded before the list goes up, so that a publish cut short after it
     // still knows every copy there is to remove later.
     WriteState(WithStale(NewState()));
+    deltas_.RecordWithStale();
     InstallList();
     RemoveStaleCopies();
+    deltas_.RemoveStale();
     WriteState(NewState());
+    summary_.deltas = deltas_.Summary();
     return summary_;
   }
 
@@ -108,8 +119,7 @@ class Publisher {
         [this](std::uint64_t sum, std::size_t i) { return sum + plan_.files[i].game.stamp.size; });
     results_.resize(plan_.files.size());
     ProgressBar progress(order.size(), total);
-    const unsigned jobs = options_.jobs != 0 ? options_.jobs : AvailableProcessors();
-    ParallelFor(order.size(), jobs, [&](std::size_t n) {
+    ParallelFor(order.size(), Jobs(options_), [&](std::size_t n) {
       const std::size_t i = order[n];
       const PlannedFile& file = plan_.files[i];
       const CompressedCopy copy =
@@ -155,6 +165,18 @@ class Publisher {
     } else {
       ++summary_.unchanged;
     }
+  }
+
+  std::vector<DeltaSubject> DeltaSubjects() const {
+    std::vector<DeltaSubject> subjects;
+    subjects.reserve(plan_.files.size());
+    for (std::size_t i = 0; i < plan_.files.size(); ++i) {
+      const PlannedFile& file = plan_.files[i];
+      const PublishedFile& current = file.keepCopy ? *file.previous : results_[i];
+      subjects.push_back(
+          {file.game.entryPath, file.game.source, file.game.stamp, file.previous, current});
+    }
+    return subjects;
   }
 
   PublishState NewState() const {
@@ -203,6 +225,7 @@ class Publisher {
       list.channel = summary_.channel;
       if (summary_.expires) list.expires = summary_.expires->time_since_epoch().count();
     }
+    list.deltas = deltas_.Lines();
     for (std::size_t i = 0; i < plan_.files.size(); ++i) {
       const PlannedFile& file = plan_.files[i];
       ListEntry entry{file.game.entryPath, results_[i].digest, results_[i].compressedSize,
@@ -249,6 +272,7 @@ class Publisher {
   PublishPlan plan_;
   std::optional<SigningKey> key_;
   Staging staging_;
+  DeltaPublisher deltas_;
   std::vector<PublishedFile> results_;  // by index of plan_.files
   PublishSummary summary_;
 };
@@ -261,6 +285,15 @@ std::string MiB(std::uint64_t bytes) {
 
 std::string Files(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string DeltaLines(const DeltaSummary& d) {
+  std::string text;
+  for (const std::string& warning : d.warnings) text += "warning: " + warning + "\n";
+  if (d.patches == 0) return text;
+  return text + "deltas: " + std::to_string(d.patches) +
+         (d.patches == 1 ? " patch, " : " patches, ") + MiB(d.patchBytes) + " instead of " +
+         MiB(d.wholeBytes) + " (made " + std::to_string(d.made) + ")\n";
 }
 
 }  // namespace
@@ -307,7 +340,7 @@ std::string FormatSummary(const PublishSummary& s) {
          std::to_string(s.added) + ", changed " + std::to_string(s.changed) + ", removed " +
          std::to_string(s.removed) + ", unchanged " + std::to_string(s.unchanged) +
          "; compressed " + Files(s.filesCompressed) + " (" + MiB(s.bytesCompressed) + ")\n" +
-         SignedLine(s);
+         SignedLine(s) + DeltaLines(s.deltas);
 }
 
 }  // namespace tarn::publish

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/publisher/DeltaPublish.h"
 #include "tools/publisher/Options.h"
 #include "tools/publisher/PublishErrors.h"
 #include "tools/publisher/PublishPlan.h"
@@ -31,6 +32,7 @@ struct PublishSummary {
   std::size_t filesCompressed = 0;  // this time; the others were kept
   std::uint64_t bytesCompressed = 0;
   std::uint64_t serial = 0;
+  DeltaSummary deltas;
   std::string publicKey;  // in options.ini's form; empty when not signed
   std::string channel;    // of a signed list
   std::optional<std::chrono::sys_seconds> expires;

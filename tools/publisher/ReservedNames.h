@@ -13,5 +13,7 @@ inline constexpr std::string_view kCompressedSuffix = ".bz2";
 inline constexpr std::string_view kReservedPrefix = ".tarn-publish";
 inline constexpr std::string_view kStateName = ".tarn-publish-state";
 inline constexpr std::string_view kStagingName = ".tarn-publish-staging";
+// Older versions kept for making patches, with their record; never served.
+inline constexpr std::string_view kHistoryName = ".tarn-publish-history";
 
 }  // namespace tarn::publish

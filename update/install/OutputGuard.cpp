@@ -25,4 +25,15 @@ void TOutputGuard::Wrote(std::size_t count) {
   room_.Claim(count);
 }
 
+void RequireRoomFor(TStream& destination, std::uint64_t size) {
+  const auto* file = FileOf(destination);
+  const auto disk = file != nullptr ? QueryDiskSpace(*file) : std::nullopt;
+  if (!disk) return;
+  const std::uint64_t kept = KeptFree(*disk);
+  if (disk->Available < kept || disk->Available - kept < size) {
+    throw EInOutError(DiskFullError(), "Not enough free space left on the disk for " +
+                                           std::to_string(size) + " bytes");
+  }
+}
+
 }  // namespace tarn

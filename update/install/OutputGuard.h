@@ -25,4 +25,9 @@ class TOutputGuard {
   std::uint64_t written_ = 0;
 };
 
+// Raises EInOutError(ENOSPC) unless the destination's file system can take
+// size more bytes and keep the same margin: for output that is allocated
+// whole before it is written.
+void RequireRoomFor(TStream& destination, std::uint64_t size);
+
 }  // namespace tarn

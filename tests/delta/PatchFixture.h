@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "update/delta/PatchMaker.h"
+
+namespace tarn::test {
+
+// base with a few edits of every kind spread over it: bytes overwritten,
+// inserted and deleted. The same for the same seed.
+std::string Edited(std::string_view base, std::uint32_t seed = 7, int edits = 12);
+
+// A patch from old to updated written at path, as the publisher makes one.
+void WritePatch(const std::filesystem::path& path, std::string_view old, std::string_view updated,
+                const PatchOptions& options = {});
+
+std::string Md5Hex(std::string_view data);
+
+}  // namespace tarn::test
