@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/os/CommandInterpreter.h"
+#include "platform/qt/Handover.h"
 #include "update/run/GFilesThread.h"
 
 namespace tarn {
@@ -21,7 +22,7 @@ int RunLauncher(int argc, char** argv) {
   form.StartedByUpdateScript = std::getenv(kRestartedByUpdateVariable) != nullptr;
   ::unsetenv(kRestartedByUpdateVariable);
   application.SetMainForm(&form);
-  form.show();
+  form.Show();
   const int status = application.Run();
   if (GFilesThread::IsRunBusy()) {
     // Closing the window ends the program at once: a worker still busy, maybe
