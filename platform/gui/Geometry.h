@@ -55,7 +55,10 @@ TRect operator&(const TRect& a, const TRect& b);
 // The smallest rectangle holding both; an empty one adds nothing.
 TRect operator|(const TRect& a, const TRect& b);
 
-// An area made of rectangles that do not overlap, as a window's shape is.
+// An area made of rectangles that do not overlap. A window's shape comes
+// banded, as window systems take it: rows from top to bottom, each of
+// rectangles of one height from left to right, none touching another of its
+// row.
 class TRegion {
  public:
   TRegion() = default;
