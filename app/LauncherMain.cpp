@@ -14,6 +14,7 @@
 #include "platform/gui/TrayIcon.h"
 #include "platform/os/FrontRequest.h"
 #include "support/RunLog.h"
+#include "platform/qt/Handover.h"
 #include "update/run/GFilesThread.h"
 
 namespace tarn {
@@ -56,7 +57,7 @@ int RunLauncher(int argc, char** argv, bool startedByUpdateScript) {
     comeToFront.emplace(std::move(requests), [&form] { form.CoolTrayIcon1->ShowMainForm(); });
   }
   application.SetMainForm(&form);
-  form.show();
+  form.Show();
   const int status = application.Run();
   if (GFilesThread::IsRunBusy()) {
     // Closing the window ends the program at once: a worker still busy, maybe

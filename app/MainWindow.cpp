@@ -1,12 +1,9 @@
 #include "app/MainWindow.h"
 
-#include <QCloseEvent>
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
-#include <QTimer>
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
 
 #include "app/InstalledMark.h"
 #include "app/LauncherSettings.h"
@@ -19,8 +16,10 @@
 #include "platform/gui/Image.h"
 #include "platform/gui/Label.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/PaintTarget.h"
 #include "platform/gui/Shell.h"
 #include "platform/gui/SmoothLabel.h"
+#include "platform/gui/Timer.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/os/Errors.h"
 #include "support/RunLog.h"
@@ -34,22 +33,22 @@ constexpr const char* kFailedText = "Update Failed\r";
 
 // A button with its normal picture also as the pressed one, and a brighter one
 // for hovering.
-TImgBtn* MakeButton(QWidget* parent, QRect bounds, const char* normal, const char* hover,
+TImgBtn* MakeButton(TForm& form, TRect bounds, const char* normal, const char* hover,
                     bool handCursor) {
-  auto* button = new TImgBtn(parent);  // owned by the window
-  button->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+  auto* button = form.Make<TImgBtn>();
+  button->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   TPicture picture;
   picture.LoadFromResource(normal);
   button->SetPic(picture);
   button->SetPicDown(picture);
   picture.LoadFromResource(hover);
   button->SetPicUp(picture);
-  button->setCursor(handCursor ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  button->SetCursor(handCursor ? TCursor::crHandPoint : TCursor::crArrow);
   return button;
 }
 
-TALProgressBar* MakeSkinnedBar(QWidget* parent, const TBitmap& bar, int position) {
-  auto* progress = new TALProgressBar(parent);  // owned by the window
+TALProgressBar* MakeSkinnedBar(TForm& form, const TBitmap& bar, int position) {
+  auto* progress = form.Make<TALProgressBar>();
   progress->SetBounds(10, 349, 811, 24);
   progress->SetBarBitmap(bar);
   progress->SetBackgroundColor(RGB(41, 13, 7));
@@ -61,19 +60,31 @@ TALProgressBar* MakeSkinnedBar(QWidget* parent, const TBitmap& bar, int position
   return progress;
 }
 
-TSmoothLabel* MakeLabel(QWidget* parent, QRect bounds, const QFont& font, TColor start, TColor end,
+// A face the captions ask for, with the free faces that stand in for it.
+struct TFace {
+  const char* name;
+  int height;
+  bool bold;
+  TFontFallback fallback;
+};
+
+void SetFace(TFont& font, const TFace& face) {
+  font.SetFace(face.name, face.fallback, face.height, face.bold);
+}
+
+TSmoothLabel* MakeLabel(TForm& form, TRect bounds, const TFace& face, TColor start, TColor end,
                         TSmoothLabel::Placement placement) {
-  auto* label = new TSmoothLabel(parent);  // owned by the window
-  label->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
-  label->SetCaptionFont(font);
+  auto* label = form.Make<TSmoothLabel>();
+  label->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  SetFace(label->Font(), face);
   label->SetColors(start, end);
   label->SetPlacement(placement);
   return label;
 }
 
-// Qt's GUI libraries are built without exception support, so an error thrown
-// through their event delivery would skip their clean-up: a handler's error
-// goes to the application's default handler before it can reach Qt.
+// A toolkit's event delivery need not unwind cleanly (Qt's GUI libraries are
+// built without exception support): a handler's error goes to the
+// application's default handler before it can reach the toolkit.
 void RunHandler(TFMain& form, void (TFMain::*handler)()) {
   try {
     (form.*handler)();
@@ -83,34 +94,61 @@ void RunHandler(TFMain& form, void (TFMain::*handler)()) {
   }
 }
 
+TRect At(int left, int top, int width, int height) {
+  return {left, top, left + width, top + height};
+}
+
 TNotifyEvent Bind(TFMain& form, void (TFMain::*handler)()) {
   return [&form, handler](TControl*) { RunHandler(form, handler); };
 }
 
 // The detail caption lies against the window's right edge: a text too long
 // for it loses its middle, never the start of a path or the file's name.
-std::string FittedCaption(const TSmoothLabel& label, const std::string& text) {
-  const QString whole = QString::fromStdString(text);
-  const QFontMetrics metrics(label.font());
-  if (metrics.horizontalAdvance(whole) <= label.width()) return text;
-  return metrics.elidedText(whole, Qt::ElideMiddle, label.width()).toStdString();
+std::string FittedCaption(TSmoothLabel& label, const std::string& text) {
+  const int room = label.Width();
+  if (MeasureText(label.Font(), text).width <= room) return text;
+  constexpr std::string_view kEllipsis = "\u2026";
+  // Where each character starts, and the end: the text is UTF-8.
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  const std::size_t count = starts.size();
+  starts.push_back(text.size());
+  // keep characters around the ellipsis, the start taking the odd one.
+  const auto elided = [&](std::size_t keep) {
+    const std::size_t head = (keep + 1) / 2;
+    return text.substr(0, starts[head]) + std::string(kEllipsis) +
+           text.substr(starts[count - (keep - head)]);
+  };
+  std::size_t fits = 0;
+  std::size_t tooMany = count;
+  while (tooMany - fits > 1) {
+    const std::size_t keep = fits + (tooMany - fits) / 2;
+    if (MeasureText(label.Font(), elided(keep)).width <= room) {
+      fits = keep;
+    } else {
+      tooMany = keep;
+    }
+  }
+  return elided(fits);
 }
 
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (const char* path : artwork::kIcons) icon.addFile(path);
+TIcon ProgramIcon() {
+  TIcon icon;
+  for (const char* path : artwork::kIcons) icon.images.push_back(LoadImageResource(path));
   return icon;
 }
 
 }  // namespace
 
-TFMain::TFMain(THandover& handover, QWidget* parent) : QWidget(parent), handover_(handover) {
+TFMain::TFMain(TProgressChannel& channel) : channel_(channel) {
   InitArtwork();
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  setFixedSize(832, 421);
-  setWindowOpacity(1.0);
-  setWindowIcon(ProgramIcon());
-  setCursor(Qt::ArrowCursor);
+  SetBorderless(true);
+  SetClientSize(832, 421);
+  SetCentredOnFirstShow(true);
+  SetIcon(ProgramIcon());
+  SetCursor(TCursor::crArrow);
   CreateControls();
   FormCreate();
 }
@@ -119,52 +157,52 @@ TFMain::~TFMain() = default;
 
 void TFMain::CreateControls() {
   using Placement = TSmoothLabel::Placement;
-  Image1 = new TImage(this);  // owned by the window
+  Image1 = Make<TImage>();
   Image1->SetBounds(0, 0, 889, 721);
-  Image1->setVisible(false);
+  Image1->Hide();
   Image1->Picture().LoadFromResource(artwork::kBackground);
 
-  ImgBtn1 = MakeButton(this, {641, 287, 151, 46}, artwork::kPlay, artwork::kPlayHover, true);
-  ImgBtn2 =
-      MakeButton(this, {37, 287, 151, 46}, artwork::kCheckFiles, artwork::kCheckFilesHover, true);
-  ImgBtn9 = MakeButton(this, {12, 48, 204, 55}, artwork::kWebsite, artwork::kWebsiteHover, true);
-  ImgBtn10 = MakeButton(this, {12, 105, 204, 55}, artwork::kForum, artwork::kForumHover, true);
+  ImgBtn1 = MakeButton(*this, At(641, 287, 151, 46), artwork::kPlay, artwork::kPlayHover, true);
+  ImgBtn2 = MakeButton(*this, At(37, 287, 151, 46), artwork::kCheckFiles, artwork::kCheckFilesHover,
+                       true);
+  ImgBtn9 = MakeButton(*this, At(12, 48, 204, 55), artwork::kWebsite, artwork::kWebsiteHover, true);
+  ImgBtn10 = MakeButton(*this, At(12, 105, 204, 55), artwork::kForum, artwork::kForumHover, true);
   ImgBtn4 =
-      MakeButton(this, {12, 162, 204, 55}, artwork::kFeatures, artwork::kFeaturesHover, false);
+      MakeButton(*this, At(12, 162, 204, 55), artwork::kFeatures, artwork::kFeaturesHover, false);
   ImgBtn5 =
-      MakeButton(this, {12, 218, 204, 55}, artwork::kFacebook, artwork::kFacebookHover, false);
+      MakeButton(*this, At(12, 218, 204, 55), artwork::kFacebook, artwork::kFacebookHover, false);
 
   TBitmap bar;
   bar.LoadFromResource(artwork::kBar);
-  ALProgressBar1 = MakeSkinnedBar(this, bar, 0);
-  ALProgressBar2 = MakeSkinnedBar(this, bar, 100);
+  ALProgressBar1 = MakeSkinnedBar(*this, bar, 0);
+  ALProgressBar2 = MakeSkinnedBar(*this, bar, 100);
 
-  const QFont statusFont = FontWithFallbacks("Constantia", 15, false, true);
-  DBAdvSmoothLabel1 = MakeLabel(this, {15, 385, 401, 20}, statusFont, RGB(225, 227, 226),
+  const TFace statusFace{"Constantia", 15, false, TFontFallback::kSerif};
+  DBAdvSmoothLabel1 = MakeLabel(*this, At(15, 385, 401, 20), statusFace, RGB(225, 227, 226),
                                 RGB(58, 64, 64), Placement::BottomLeft);
-  DBAdvSmoothLabel2 = MakeLabel(this, {435, 385, 380, 20}, statusFont, RGB(225, 227, 226),
+  DBAdvSmoothLabel2 = MakeLabel(*this, At(435, 385, 380, 20), statusFace, RGB(225, 227, 226),
                                 RGB(58, 64, 64), Placement::BottomRight);
-  ALProgressBar3 = new TALProgressBar(this);  // owned by the window; its own defaults
+  ALProgressBar3 = Make<TALProgressBar>();  // its own defaults
   ALProgressBar3->SetBounds(180, 490, 200, 20);
   DBAdvSmoothLabel3 =
-      MakeLabel(this, {215, 10, 411, 40}, FontWithFallbacks("Sylfaen", 27, true, true),
+      MakeLabel(*this, At(215, 10, 411, 40), {"Sylfaen", 27, true, TFontFallback::kSerif},
                 RGB(185, 124, 43), RGB(185, 124, 43), Placement::BottomCenter);
   DBAdvSmoothLabel4 =
-      MakeLabel(this, {360, 392, 106, 21}, FontWithFallbacks("Myriad Pro", 11, false, false),
+      MakeLabel(*this, At(360, 392, 106, 21), {"Myriad Pro", 11, false, TFontFallback::kSans},
                 RGB(58, 64, 64), RGB(58, 64, 64), Placement::BottomRight);
   DBAdvSmoothLabel4->SetCaption("Designed by Pellam");
-  DBAdvSmoothLabel4->setCursor(Qt::PointingHandCursor);
+  DBAdvSmoothLabel4->SetCursor(TCursor::crHandPoint);
 
-  Label5 = new TLabel(this);  // owned by the window
+  Label5 = Make<TLabel>();
   Label5->SetBounds(800, 20, 7, 13);
   Label5->SetCaption("X");
-  Label5->SetCaptionFont(FontWithFallbacks("Myriad Pro Light", 11, true, false));
+  SetFace(Label5->Font(), {"Myriad Pro Light", 11, true, TFontFallback::kSans});
   Label5->SetTextColor(clInactiveCaptionText);
-  Label5->setCursor(Qt::PointingHandCursor);
+  Label5->SetCursor(TCursor::crHandPoint);
 
-  Timer1 = new QTimer(this);  // owned by the window
-  Timer1->setInterval(1000);
-  CoolTrayIcon1 = std::make_unique<TTrayIcon>(this, ProgramIcon());
+  Timer1 = std::make_unique<TTimer>();
+  Timer1->SetInterval(1000);
+  CoolTrayIcon1 = std::make_unique<TTrayIcon>(*this, ProgramIcon());
 
   ImgBtn1->OnClick = Bind(*this, &TFMain::ImgBtn1Click);
   ImgBtn2->OnClick = Bind(*this, &TFMain::ImgBtn2Click);
@@ -176,13 +214,13 @@ void TFMain::CreateControls() {
   Label5->OnClick = Bind(*this, &TFMain::Label5Click);
   Label5->OnMouseEnter = Bind(*this, &TFMain::Label5MouseEnter);
   Label5->OnMouseLeave = Bind(*this, &TFMain::Label5MouseLeave);
-  connect(Timer1, &QTimer::timeout, this, [this] { RunHandler(*this, &TFMain::Timer1Timer); });
-  Timer1->start();
+  Timer1->OnTimer = [this] { RunHandler(*this, &TFMain::Timer1Timer); };
+  Timer1->Start();
 }
 
 void TFMain::FormCreate() {
   if (!LoadSettings()) {
-    Timer1->stop();
+    Timer1->Stop();
     ShowMessage("ERROR: options.ini Not Found !");
     if (Application() != nullptr) Application()->Terminate();
   } else {
@@ -199,8 +237,8 @@ void TFMain::FormCreate() {
 
 void TFMain::ApplyBackgroundAndShape() {
   background_ = Image1->Picture().Image();
-  setMask(ShapeFromKeyColour(background_));
-  update();
+  SetShape(ShapeFromKeyColour(background_));
+  Invalidate();
 }
 
 const TLauncherSettings& TFMain::Settings() const {
@@ -216,7 +254,7 @@ void TFMain::FormClose() {
 }
 
 void TFMain::Timer1Timer() {
-  Timer1->stop();
+  Timer1->Stop();
   DBAdvSmoothLabel3->SetCaption(Settings().LauncherTitle);
   DBAdvSmoothLabel1->SetCaption("");
   DBAdvSmoothLabel2->SetCaption("");
@@ -225,7 +263,7 @@ void TFMain::Timer1Timer() {
 }
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
-  return tarn::StartUpdateRun(Settings(), handover_, *this,
+  return tarn::StartUpdateRun(Settings(), channel_, *this,
                               {forceFullCheck, StartedByUpdateScript});
 }
 
@@ -242,7 +280,7 @@ void TFMain::ImgBtn1Click() {
     return;
   }
   LogLine("Play: started " + startFile);
-  close();
+  Close();
 }
 
 void TFMain::ImgBtn2Click() { StartUpdateRun(true); }
@@ -251,7 +289,7 @@ void TFMain::ImgBtn10Click() { ShellOpen(Settings().ForumUrl); }
 void TFMain::ImgBtn4Click() { ShellOpen(Settings().FeaturesUrl); }
 void TFMain::ImgBtn5Click() { ShellOpen(Settings().FacebookUrl); }
 void TFMain::DBAdvSmoothLabel4Click() { ShellOpen(kDesignerPage); }
-void TFMain::Label5Click() { close(); }
+void TFMain::Label5Click() { Close(); }
 void TFMain::Label5MouseEnter() { Label5->SetTextColor(clSilver); }
 void TFMain::Label5MouseLeave() { Label5->SetTextColor(clInactiveCaptionText); }
 
@@ -263,8 +301,8 @@ void TFMain::FormMouseDown(int x, int y) {
 
 void TFMain::FormMouseMove(int x, int y) {
   if (!Dragging) return;
-  move(pos().x() + x - DragX, pos().y());
-  move(pos().x(), pos().y() + y - DragY);
+  MoveTo({Position().X + x - DragX, Position().Y});
+  MoveTo({Position().X, Position().Y + y - DragY});
 }
 
 void TFMain::FormMouseUp() { Dragging = false; }
@@ -280,17 +318,16 @@ void TFMain::SetFilePosition(std::int32_t value) { ALProgressBar3->SetPosition(v
 void TFMain::SetOverallPosition(std::int32_t value) { ALProgressBar1->SetPosition(value); }
 
 void TFMain::HideIdleControls() {
-  for (QWidget* control :
-       {static_cast<QWidget*>(DBAdvSmoothLabel4), static_cast<QWidget*>(ALProgressBar2),
-        static_cast<QWidget*>(ImgBtn1), static_cast<QWidget*>(ImgBtn2)}) {
-    control->hide();
+  for (TControl* control :
+       std::initializer_list<TControl*>{DBAdvSmoothLabel4, ALProgressBar2, ImgBtn1, ImgBtn2}) {
+    control->Hide();
   }
 }
 
 void TFMain::ShowIdleControls() {
-  for (QWidget* control : {static_cast<QWidget*>(DBAdvSmoothLabel4), static_cast<QWidget*>(ImgBtn1),
-                           static_cast<QWidget*>(ImgBtn2), static_cast<QWidget*>(ALProgressBar2)}) {
-    control->show();
+  for (TControl* control :
+       std::initializer_list<TControl*>{DBAdvSmoothLabel4, ImgBtn1, ImgBtn2, ALProgressBar2}) {
+    control->Show();
   }
 }
 
@@ -306,37 +343,20 @@ void TFMain::NotifyFailed(const std::string& reason) {
                                  TTrayIcon::BalloonKind::Warning, 10);
 }
 
-void TFMain::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor(ToQRgb(clBtnFace)));
-  painter.drawImage(0, 0, background_);
+void TFMain::Paint(TPaintTarget& target) {
+  target.FillRect(ClientRect(), clBtnFace);
+  target.Draw({0, 0}, background_, background_.Rect());
 }
 
-void TFMain::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  FormMouseDown(at.x(), at.y());
-}
+void TFMain::MouseDown(TMouseButton, int x, int y) { FormMouseDown(x, y); }
 
-void TFMain::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  FormMouseMove(at.x(), at.y());
-}
+void TFMain::MouseMove(int x, int y) { FormMouseMove(x, y); }
 
-void TFMain::mouseReleaseEvent(QMouseEvent*) { FormMouseUp(); }
+void TFMain::MouseUp(TMouseButton, int, int) { FormMouseUp(); }
 
-void TFMain::closeEvent(QCloseEvent* event) {
+void TFMain::DoClose() {
   FormClose();
-  event->accept();
-  // Closing the main window ends the program, whatever else is still shown.
   if (Application() != nullptr) Application()->Terminate();
-}
-
-void TFMain::showEvent(QShowEvent* event) {
-  if (!centred_ && screen() != nullptr) {
-    centred_ = true;
-    move(screen()->availableGeometry().center() - rect().center());
-  }
-  QWidget::showEvent(event);
 }
 
 }  // namespace tarn

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QImage>
-#include <QWidget>
 #include <memory>
 #include <string>
 
 #include "app/LauncherSettings.h"
-#include "platform/qt/Handover.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/Pixels.h"
+#include "platform/os/ProgressChannel.h"
 #include "update/run/ProgressReceiver.h"
-
-class QTimer;
 
 namespace tarn {
 
@@ -18,15 +16,16 @@ class TImage;
 class TImgBtn;
 class TLabel;
 class TSmoothLabel;
+class TTimer;
 class TTrayIcon;
 
 // The launcher's one window: borderless, cut to the outline of its background
 // picture, draggable by its uncovered surface. It loads the configuration
 // while it is built, starts the first update run one second later and is the
-// window side of the progress channel.
-class TFMain : public QWidget, public ProgressReceiver {
+// window side of the progress channel, whose other end it is given.
+class TFMain : public TForm, public ProgressReceiver {
  public:
-  explicit TFMain(THandover& handover, QWidget* parent = nullptr);
+  explicit TFMain(TProgressChannel& channel);
   ~TFMain() override;
 
   // Controls, in creation order: a later one lies over an earlier one.
@@ -45,7 +44,7 @@ class TFMain : public QWidget, public ProgressReceiver {
   TSmoothLabel* DBAdvSmoothLabel3 = nullptr;  // title
   TSmoothLabel* DBAdvSmoothLabel4 = nullptr;  // credits
   TLabel* Label5 = nullptr;                   // close mark
-  QTimer* Timer1 = nullptr;
+  std::unique_ptr<TTimer> Timer1;
   std::unique_ptr<TTrayIcon> CoolTrayIcon1;
 
   // Handlers.
@@ -89,21 +88,20 @@ class TFMain : public QWidget, public ProgressReceiver {
   int DragY = 0;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  void Paint(TPaintTarget& target) override;
+  void MouseDown(TMouseButton button, int x, int y) override;
+  void MouseMove(int x, int y) override;
+  void MouseUp(TMouseButton button, int x, int y) override;
+  // Closing the main window ends the program, whatever else is still shown.
+  void DoClose() override;
 
  private:
   void CreateControls();
   void ApplyBackgroundAndShape();
   const TLauncherSettings& Settings() const;
 
-  THandover& handover_;
-  QImage background_;
-  bool centred_ = false;
+  TProgressChannel& channel_;
+  TPixels background_;
 };
 
 // The page the credits caption opens.

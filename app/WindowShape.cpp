@@ -1,28 +1,27 @@
 #include "app/WindowShape.h"
 
+#include <utility>
 #include <vector>
 
 namespace tarn {
 
-QRegion ShapeFromKeyColour(const QImage& picture) {
-  if (picture.isNull()) return {};
-  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-  const QRgb key = rgb.pixel(0, 0) & 0xFFFFFF;
-  std::vector<QRect> runs;
-  for (int y = 0; y < rgb.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+TRegion ShapeFromKeyColour(const TPixels& picture) {
+  if (picture.Empty()) return {};
+  constexpr TPixel kColour = 0xFFFFFF;
+  const TPixel key = picture.Pixel(0, 0) & kColour;
+  std::vector<TRect> runs;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const TPixel* row = picture.Row(y);
     int x = 0;
-    while (x < rgb.width()) {
-      while (x < rgb.width() && (row[x] & 0xFFFFFF) == key) ++x;
+    while (x < picture.Width()) {
+      while (x < picture.Width() && (row[x] & kColour) == key) ++x;
       const int start = x;
-      while (x < rgb.width() && (row[x] & 0xFFFFFF) != key) ++x;
-      if (x > start) runs.emplace_back(start, y, x - start, 1);
+      while (x < picture.Width() && (row[x] & kColour) != key) ++x;
+      if (x > start) runs.push_back({start, y, x, y + 1});
     }
   }
-  QRegion region;
-  // Rows of runs are already in the banded order the region wants.
-  region.setRects(runs.data(), static_cast<int>(runs.size()));
-  return region;
+  // Rows of runs are in the banded order a window region wants.
+  return TRegion(std::move(runs));
 }
 
 }  // namespace tarn

@@ -5,8 +5,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QImage>
-#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "controls/ALProgressBar.h"
+#include "platform/gui/Form.h"
 #include "platform/qt/Handover.h"
 
 namespace {
@@ -57,10 +56,12 @@ double MicrosecondsPerHandover(tarn::THandover& handover) {
   return perCall;
 }
 
-QImage BarPicture() {
-  QImage image(811, 24, QImage::Format_RGB32);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 256, 40 + 8 * y, 90));
+tarn::TPixels BarPicture() {
+  tarn::TPixels image({811, 24}, tarn::TPixelFormat::kRgb32);
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      image.SetPixel(x, y, qRgb(x % 256, 40 + 8 * y, 90));
+    }
   }
   return image;
 }
@@ -72,15 +73,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QApplication application(argc, argv);
-  QWidget window;
-  window.resize(832, 421);
+  tarn::TForm window;
+  window.SetClientSize(832, 421);
 
   // The per-file bar with every default, but where it can be seen.
-  auto* fileBar = new tarn::TALProgressBar(&window);
-  fileBar->move(180, 300);
+  auto* fileBar = window.Make<tarn::TALProgressBar>();
+  fileBar->SetBounds(180, 300, 200, 20);
   fileBar->SetMax(100 * 1024 * 1024);
 
-  auto* overallBar = new tarn::TALProgressBar(&window);
+  auto* overallBar = window.Make<tarn::TALProgressBar>();
   overallBar->SetBounds(10, 349, 811, 24);
   tarn::TBitmap bitmap;
   bitmap.SetImage(BarPicture());
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
   overallBar->SetShowPosText(false);
   overallBar->SetBackgroundColor(tarn::RGB(41, 13, 7));
 
-  window.show();
+  window.Show();
   QEventLoop settle;
   QMetaObject::invokeMethod(&settle, &QEventLoop::quit, Qt::QueuedConnection);
   settle.exec();

@@ -44,10 +44,10 @@ TColor GradientColor(TColor c1, TColor c2, std::int32_t i, std::int32_t n) {
              GradientChannel(GetBValue(from), GetBValue(to), i, n));
 }
 
-TALProgressBar::TALProgressBar(QWidget* parent) : TGraphicControl(parent) {
-  // The bar covers all of itself; nothing beneath needs painting first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  resize(200, 20);
+// The bar covers all of itself; nothing beneath needs painting first.
+TALProgressBar::TALProgressBar(TForm* parent)
+    : TGraphicControl(parent, TControlBackground::kOpaque) {
+  SetSize(200, 20);
 }
 
 void TALProgressBar::SetPosition(std::int32_t value) {
@@ -93,9 +93,9 @@ void TALProgressBar::CMFontChanged() {
 }
 
 void TALProgressBar::Paint() {
-  FFrame.SetSize(width(), height());
+  FFrame.SetSize(Width(), Height());
   TFrameLook look = Look(FShowPosText ? PlacePosText() : TTextPlacement{});
-  const QRect area = AreaToRedo(look);
+  const TRect area = AreaToRedo(look);
   FLastLook.reset();  // until the frame is whole again
 
   TCanvas& frame = FFrame.Canvas();
@@ -105,14 +105,14 @@ void TALProgressBar::Paint() {
   if (FShowPosText) DrawPosText(look.text);
   frame.ClearClip();
   FLastLook = std::move(look);
-  Canvas().Draw(area.x(), area.y(), FFrame.Image(), area);
+  Canvas().Draw(area.Left, area.Top, FFrame.Image(), area);
 }
 
 TALProgressBar::TFrameLook TALProgressBar::Look(TTextPlacement text) {
   TFrameLook look;
-  look.size = FFrame.Image().size();
-  look.colors = {ToQRgb(FBackgroundColor), ToQRgb(FBarColor1), ToQRgb(FBorderColor1),
-                 ToQRgb(FBorderColor2), ToQRgb(FFrame.Canvas().Font().Color())};
+  look.size = FFrame.Image().Size();
+  look.colors = {ToPixel(FBackgroundColor), ToPixel(FBarColor1), ToPixel(FBorderColor1),
+                 ToPixel(FBorderColor2), ToPixel(FFrame.Canvas().Font().Color())};
   look.filled = FilledLength();
   look.text = std::move(text);
   return look;
@@ -121,17 +121,17 @@ TALProgressBar::TFrameLook TALProgressBar::Look(TTextPlacement text) {
 // Only a Position paint can build on the last frame: every other change
 // paints the whole frame, and so does a paint that finds its size or a
 // resolved colour changed.
-QRect TALProgressBar::AreaToRedo(const TFrameLook& look) {
-  const QRect whole = FFrame.Image().rect();
+TRect TALProgressBar::AreaToRedo(const TFrameLook& look) {
+  const TRect whole = FFrame.Image().Rect();
   if (FRebuildBar || InSystemPaint() || !FLastLook || FLastLook->size != look.size ||
       FLastLook->colors != look.colors) {
     return whole;
   }
   const auto [from, to] = std::minmax(FLastLook->filled, look.filled);
   const TTextPlacement& before = FLastLook->text;
-  const QRect text = FFrame.Canvas().TextChange(QPoint(before.x, before.y), before.text,
-                                                QPoint(look.text.x, look.text.y), look.text.text);
-  return (ToQRect(FillSpan(from, to)) | text) & whole;
+  const TRect text = FFrame.Canvas().TextChange({before.x, before.y}, before.text,
+                                                {look.text.x, look.text.y}, look.text.text);
+  return (FillSpan(from, to) | text) & whole;
 }
 
 void TALProgressBar::DrawBar(bool rebuild, std::int64_t filled) {
@@ -252,9 +252,9 @@ void TALProgressBar::DrawBorder() {
 
 TALProgressBar::TTextPlacement TALProgressBar::PlacePosText() {
   TTextPlacement placement{FPosTextPrefix + PosNumber() + FPosTextSuffix};
-  const QSize extent = FFrame.Canvas().TextExtent(placement.text);
-  placement.x = FFrame.Width() / 2 - extent.width() / 2;
-  placement.y = FFrame.Height() / 2 - extent.height() / 2;
+  const TSize extent = FFrame.Canvas().TextExtent(placement.text);
+  placement.x = FFrame.Width() / 2 - extent.Width / 2;
+  placement.y = FFrame.Height() / 2 - extent.Height / 2;
   return placement;
 }
 

@@ -13,17 +13,16 @@
 // text) when nothing else differs from the last paint; FFrame ends up exactly
 // as a whole composition would leave it.
 
-#include <QImage>
-#include <QRect>
-#include <QSize>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/gui/Geometry.h"
 #include "platform/gui/GraphicControl.h"
 #include "platform/gui/Picture.h"
+#include "platform/gui/Pixels.h"
 
 namespace tarn {
 
@@ -38,7 +37,7 @@ TColor GradientColor(TColor c1, TColor c2, std::int32_t i, std::int32_t n);
 
 class TALProgressBar : public TGraphicControl {
  public:
-  explicit TALProgressBar(QWidget* parent = nullptr);
+  explicit TALProgressBar(TForm* parent = nullptr);
 
   TColor BackgroundColor() const { return FBackgroundColor; }
   TBitmap& BarBitmap() { return FBarBitmap; }
@@ -82,7 +81,7 @@ class TALProgressBar : public TGraphicControl {
   void SetShowPosText(bool value);
 
   // The picture composed by the last paint.
-  const QImage& Frame() const { return FFrame.Image(); }
+  const TPixels& Frame() const { return FFrame.Image(); }
 
  protected:
   void Paint() override;
@@ -101,14 +100,14 @@ class TALProgressBar : public TGraphicControl {
   };
   // What a paint showed: enough to tell what the next Position paint must redo.
   struct TFrameLook {
-    QSize size;
-    std::array<QRgb, 5> colors{};  // as resolved when painted
+    TSize size;
+    std::array<TPixel, 5> colors{};  // as resolved when painted
     std::int64_t filled = 0;
     TTextPlacement text;
   };
 
   TFrameLook Look(TTextPlacement text);
-  QRect AreaToRedo(const TFrameLook& look);
+  TRect AreaToRedo(const TFrameLook& look);
   void DrawBar(bool rebuild, std::int64_t filled);
   void TileBarBitmap();
   void BuildGradient();

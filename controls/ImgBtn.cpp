@@ -2,7 +2,7 @@
 
 namespace tarn {
 
-TImgBtn::TImgBtn(QWidget* parent) : TImage(parent) {}
+TImgBtn::TImgBtn(TForm* parent) : TImage(parent) {}
 
 void TImgBtn::SetPic(const TPicture& value) {
   Show(value);

@@ -16,7 +16,7 @@ using TOnMouseEvent = std::function<void(TWMMouse& Msg)>;
 
 class TImgBtn : public TImage {
  public:
-  explicit TImgBtn(QWidget* parent = nullptr);
+  explicit TImgBtn(TForm* parent = nullptr);
 
   // Setting Pic also shows it; PicDown and PicUp are only kept until a mouse
   // message asks for them.

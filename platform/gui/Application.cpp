@@ -1,7 +1,6 @@
 #include "platform/gui/Application.h"
 
-#include <QEvent>
-#include <QMetaObject>
+#include <utility>
 
 #include "platform/gui/MessageBox.h"
 
@@ -12,7 +11,9 @@ TApplication* gApplication = nullptr;
 
 TApplication* Application() { return gApplication; }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv)
+    : peer_(MakeApplicationPeer(argc, argv,
+                                [this](const std::exception& error) { HandleException(error); })) {
   gApplication = this;
 }
 
@@ -20,40 +21,28 @@ TApplication::~TApplication() { gApplication = nullptr; }
 
 void TApplication::SetTitle(std::string title) {
   title_ = std::move(title);
-  setApplicationName(QString::fromStdString(title_));
-  setApplicationDisplayName(QString::fromStdString(title_));
+  peer_->SetTitle(title_);
 }
 
 int TApplication::Run() {
   if (terminated_) {
     // Terminate came before the loop: let what is queued run, then end.
-    processEvents();
+    peer_->ProcessEvents();
     return 0;
   }
-  return exec();
+  return peer_->Exec();
 }
 
 void TApplication::Terminate() {
   terminated_ = true;
-  QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
+  peer_->Quit();
 }
 
 void TApplication::CancelTermination() {
   terminated_ = false;
-  QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+  peer_->CancelQuit();
 }
 
 void TApplication::HandleException(const std::exception& error) { ShowMessage(error.what()); }
-
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const std::exception& error) {
-    HandleException(error);
-  } catch (...) {
-    HandleException(std::runtime_error("Unknown error"));
-  }
-  return false;
-}
 
 }  // namespace tarn

@@ -1,28 +1,35 @@
 #pragma once
 
-#include <QApplication>
+#include <exception>
+#include <memory>
 #include <string>
 
-class QWidget;
+#include "platform/gui/ApplicationPeer.h"
 
 namespace tarn {
+
+class TForm;
 
 // The application object: title, main window, message loop and termination,
 // and the default handler that shows an error escaping an event handler in a
 // message box captioned with the title, after which the program goes on.
-class TApplication : public QApplication {
+class TApplication {
  public:
   TApplication(int& argc, char** argv);
-  ~TApplication() override;
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
 
   const std::string& Title() const { return title_; }
   void SetTitle(std::string title);
 
-  QWidget* MainForm() const { return mainForm_; }
-  void SetMainForm(QWidget* form) { mainForm_ = form; }
+  TForm* MainForm() const { return mainForm_; }
+  void SetMainForm(TForm* form) { mainForm_ = form; }
 
   // Runs the message loop until Terminate (or the main window closes).
   int Run();
+  // Handles the messages queued now, then returns.
+  void ProcessMessages() { peer_->ProcessEvents(); }
   // Asks the message loop to end; also works before the loop has started.
   void Terminate();
   bool Terminated() const { return terminated_; }
@@ -31,12 +38,11 @@ class TApplication : public QApplication {
 
   void HandleException(const std::exception& error);
 
-  bool notify(QObject* receiver, QEvent* event) override;
-
  private:
   std::string title_;
-  QWidget* mainForm_ = nullptr;
+  TForm* mainForm_ = nullptr;
   bool terminated_ = false;
+  std::unique_ptr<TApplicationPeer> peer_;
 };
 
 // The one application object while it exists, else nullptr.

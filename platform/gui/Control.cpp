@@ -1,85 +1,74 @@
 #include "platform/gui/Control.h"
 
-#include <QGuiApplication>
-#include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace tarn {
 namespace {
 
-std::int16_t ToCoordinate(qreal value) {
-  constexpr qreal kLow = std::numeric_limits<std::int16_t>::min();
-  constexpr qreal kHigh = std::numeric_limits<std::int16_t>::max();
+std::int16_t ToCoordinate(double value) {
+  constexpr double kLow = std::numeric_limits<std::int16_t>::min();
+  constexpr double kHigh = std::numeric_limits<std::int16_t>::max();
   return static_cast<std::int16_t>(std::clamp(std::floor(value), kLow, kHigh));
 }
 
-TWMMouse ToMessage(std::uint32_t msg, const QMouseEvent& event) {
+// The pixel a position between pixels falls nearest to.
+TPoint Nearest(const TPointerInput& input) {
+  return {static_cast<int>(std::floor(input.x + 0.5)), static_cast<int>(std::floor(input.y + 0.5))};
+}
+
+TWMMouse ToMessage(std::uint32_t msg, const TPointerInput& input) {
   TWMMouse message;
   message.Msg = msg;
-  const auto buttons = event.buttons();
-  const auto modifiers = event.modifiers();
-  if (buttons & Qt::LeftButton) message.Keys |= MK_LBUTTON;
-  if (buttons & Qt::RightButton) message.Keys |= MK_RBUTTON;
-  if (buttons & Qt::MiddleButton) message.Keys |= MK_MBUTTON;
-  if (modifiers & Qt::ShiftModifier) message.Keys |= MK_SHIFT;
-  if (modifiers & Qt::ControlModifier) message.Keys |= MK_CONTROL;
-  message.XPos = ToCoordinate(event.position().x());
-  message.YPos = ToCoordinate(event.position().y());
+  message.Keys = input.keys;
+  message.XPos = ToCoordinate(input.x);
+  message.YPos = ToCoordinate(input.y);
   return message;
 }
 
-std::uint32_t MessageFor(const QMouseEvent& event) {
-  if (event.button() != Qt::LeftButton) return 0;
-  switch (event.type()) {
-    case QEvent::MouseButtonPress:
-      return WM_LBUTTONDOWN;
-    case QEvent::MouseButtonRelease:
-      return WM_LBUTTONUP;
-    case QEvent::MouseButtonDblClick:
-      return WM_LBUTTONDBLCLK;
-    default:
-      return 0;
-  }
-}
+bool IsLeft(const TPointerInput& input) { return input.button == TMouseButton::mbLeft; }
 
 TShiftState ShiftState(const TWMMouse& message) {
   TShiftState shift = 0;
   if (message.Keys & MK_SHIFT) shift |= ssShift;
   if (message.Keys & MK_CONTROL) shift |= ssCtrl;
-  if (QGuiApplication::keyboardModifiers() & Qt::AltModifier) shift |= ssAlt;
+  if (AltKeyDown()) shift |= ssAlt;
   if (message.Keys & MK_LBUTTON) shift |= ssLeft;
   if (message.Keys & MK_RBUTTON) shift |= ssRight;
   if (message.Keys & MK_MBUTTON) shift |= ssMiddle;
   return shift;
 }
 
-std::optional<TMouseButton> ToButton(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::LeftButton:
-      return TMouseButton::mbLeft;
-    case Qt::RightButton:
-      return TMouseButton::mbRight;
-    case Qt::MiddleButton:
-      return TMouseButton::mbMiddle;
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace
 
-TControl::TControl(QWidget* parent) : QWidget(parent) {
-  setMouseTracking(true);
+TControl::TControl(TForm* parent, TControlBackground background)
+    : peer_(MakeControlPeer(*this, parent, background)) {
   font_.OnChange = [this] { CMFontChanged(); };
 }
 
+TControl::~TControl() = default;
+
 void TControl::SetBounds(int left, int top, int width, int height) {
-  setGeometry(left, top, width, height);
+  bounds_ = {left, top, left + std::max(width, 0), top + std::max(height, 0)};
+  peer_->SetBounds(bounds_);
 }
+
+void TControl::SetSize(int width, int height) {
+  SetBounds(bounds_.Left, bounds_.Top, width, height);
+}
+
+void TControl::SetVisible(bool visible) {
+  visible_ = visible;
+  peer_->SetVisible(visible);
+}
+
+bool TControl::Showing() const { return peer_->Showing(); }
+
+void TControl::SetCursor(TCursor cursor) { peer_->SetCursor(cursor); }
+
+void TControl::Invalidate() { peer_->Invalidate(); }
 
 void TControl::CMMouseEnter(TWMMouse&) {
   if (OnMouseEnter) OnMouseEnter(this);
@@ -96,7 +85,9 @@ void TControl::WMLButtonDown(TWMMouse& message) {
 
 void TControl::WMLButtonUp(TWMMouse& message) {
   if ((message.Keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) capture_ = false;
-  if (std::exchange(clicked_, false) && rect().contains(message.XPos, message.YPos)) Click();
+  if (std::exchange(clicked_, false) && ClientRect().Contains({message.XPos, message.YPos})) {
+    Click();
+  }
   ButtonUp(TMouseButton::mbLeft, message);
 }
 
@@ -105,7 +96,7 @@ void TControl::WMLButtonDblClk(TWMMouse& message) {
   ButtonDown(TMouseButton::mbLeft, message, ssDouble);
 }
 
-void TControl::CMFontChanged() { update(); }
+void TControl::CMFontChanged() { Invalidate(); }
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
@@ -114,6 +105,8 @@ void TControl::Click() {
 void TControl::DblClick() {
   if (OnDblClick) OnDblClick(this);
 }
+
+void TControl::PaintOn(TPaintTarget&) {}
 
 void TControl::ButtonDown(TMouseButton button, const TWMMouse& message, TShiftState extra) {
   capture_ = true;
@@ -128,9 +121,74 @@ void TControl::ButtonUp(TMouseButton button, const TWMMouse& message) {
   }
 }
 
-// Qt reports entry and exit only while no button is held; during a capture
-// the moves tell whether the pointer is over the control. Either source may
-// repeat what the other said, so only changes become messages.
+void TControl::PointerInput(const TPointerInput& input) {
+  switch (input.action) {
+    case TPointerAction::kEnter:
+      PointerEntered();
+      break;
+    case TPointerAction::kLeave:
+      PointerLeft();
+      break;
+    case TPointerAction::kPress:
+      Pressed(input);
+      break;
+    case TPointerAction::kRelease:
+      Released(input);
+      break;
+    case TPointerAction::kDoubleClick:
+      DoubleClicked(input);
+      break;
+    case TPointerAction::kMove:
+      Moved(input);
+      break;
+  }
+}
+
+void TControl::Pressed(const TPointerInput& input) {
+  TWMMouse message = ToMessage(IsLeft(input) ? WM_LBUTTONDOWN : 0, input);
+  if (IsLeft(input)) {
+    WMLButtonDown(message);
+  } else if (input.button) {
+    ButtonDown(*input.button, message, 0);
+  }
+}
+
+void TControl::Released(const TPointerInput& input) {
+  TWMMouse message = ToMessage(IsLeft(input) ? WM_LBUTTONUP : 0, input);
+  if (IsLeft(input)) {
+    WMLButtonUp(message);
+    return;
+  }
+  if (!input.anyButtonHeld) capture_ = false;
+  if (input.button) ButtonUp(*input.button, message);
+}
+
+void TControl::DoubleClicked(const TPointerInput& input) {
+  TWMMouse message = ToMessage(IsLeft(input) ? WM_LBUTTONDBLCLK : 0, input);
+  if (IsLeft(input)) {
+    WMLButtonDblClk(message);
+  } else if (input.button) {
+    ButtonDown(*input.button, message, ssDouble);
+  }
+}
+
+// Window systems report entry and exit only while no button is held; during
+// a capture the moves tell whether the pointer is over the control. Either
+// source may repeat what the other said, so only changes become messages.
+void TControl::Moved(const TPointerInput& input) {
+  if (capture_) {
+    if (ClientRect().Contains(Nearest(input))) {
+      PointerEntered();
+    } else {
+      PointerLeft();
+    }
+  }
+  const TWMMouse message = ToMessage(WM_MOUSEMOVE, input);
+  if (OnMouseMove) {
+    OnMouseMove(this, ShiftState(message), message.XPos, message.YPos);
+  }
+}
+
 void TControl::PointerEntered() {
   if (std::exchange(pointerInside_, true)) return;
   TWMMouse message{.Msg = CM_MOUSEENTER};
@@ -141,52 +199,6 @@ void TControl::PointerLeft() {
   if (!std::exchange(pointerInside_, false)) return;
   TWMMouse message{.Msg = CM_MOUSELEAVE};
   CMMouseLeave(message);
-}
-
-void TControl::enterEvent(QEnterEvent*) { PointerEntered(); }
-
-void TControl::leaveEvent(QEvent*) { PointerLeft(); }
-
-void TControl::mousePressEvent(QMouseEvent* event) {
-  TWMMouse message = ToMessage(MessageFor(*event), *event);
-  if (message.Msg == WM_LBUTTONDOWN) {
-    WMLButtonDown(message);
-  } else if (const auto button = ToButton(event->button())) {
-    ButtonDown(*button, message, 0);
-  }
-}
-
-void TControl::mouseReleaseEvent(QMouseEvent* event) {
-  TWMMouse message = ToMessage(MessageFor(*event), *event);
-  if (message.Msg == WM_LBUTTONUP) {
-    WMLButtonUp(message);
-    return;
-  }
-  if (event->buttons() == Qt::NoButton) capture_ = false;
-  if (const auto button = ToButton(event->button())) ButtonUp(*button, message);
-}
-
-void TControl::mouseDoubleClickEvent(QMouseEvent* event) {
-  TWMMouse message = ToMessage(MessageFor(*event), *event);
-  if (message.Msg == WM_LBUTTONDBLCLK) {
-    WMLButtonDblClk(message);
-  } else if (const auto button = ToButton(event->button())) {
-    ButtonDown(*button, message, ssDouble);
-  }
-}
-
-void TControl::mouseMoveEvent(QMouseEvent* event) {
-  if (capture_) {
-    if (rect().contains(event->position().toPoint())) {
-      PointerEntered();
-    } else {
-      PointerLeft();
-    }
-  }
-  const TWMMouse message = ToMessage(WM_MOUSEMOVE, *event);
-  if (OnMouseMove) {
-    OnMouseMove(this, ShiftState(message), message.XPos, message.YPos);
-  }
 }
 
 }  // namespace tarn

@@ -1,22 +1,24 @@
 #pragma once
 
-// The base of the skin controls: a windowless child widget that turns Qt's
-// pointer events into the mouse messages a control handles, in the order a
-// user's pointer produces them, with the base behaviour of each (mouse
-// capture, click, double click and the notifications).
+// The base of the skin controls: a control on a form that turns the pointer
+// events its peer reports into the mouse messages a control handles, in the
+// order a user's pointer produces them, with the base behaviour of each
+// (mouse capture, click, double click and the notifications).
 
-#include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "platform/gui/ControlPeer.h"
+#include "platform/gui/Cursor.h"
+#include "platform/gui/Geometry.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Messages.h"
 
 namespace tarn {
 
 class TControl;
-
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+class TForm;
 
 using TShiftState = std::uint32_t;
 constexpr TShiftState ssShift = 0x01;
@@ -33,11 +35,35 @@ using TMouseEvent =
     std::function<void(TControl* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TControl* sender, TShiftState shift, int x, int y)>;
 
-class TControl : public QWidget {
+class TControl : private TControlSink {
  public:
-  explicit TControl(QWidget* parent = nullptr);
+  // A control must not outlive its form; without a form it shows nowhere.
+  explicit TControl(TForm* parent = nullptr,
+                    TControlBackground background = TControlBackground::kTransparent);
+  virtual ~TControl();
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
 
+  // In the form's client coordinates.
   void SetBounds(int left, int top, int width, int height);
+  // Keeps the top-left corner where it is.
+  void SetSize(int width, int height);
+  TRect BoundsRect() const { return bounds_; }
+  int Width() const { return bounds_.Width(); }
+  int Height() const { return bounds_.Height(); }
+  TRect ClientRect() const { return {0, 0, Width(), Height()}; }
+
+  // Visible unless hidden, and so at first.
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible on a form that is shown.
+  bool Showing() const;
+
+  void SetCursor(TCursor cursor);
+  // The control paints itself anew on a later turn of the event loop.
+  void Invalidate();
 
   // A font change reaches the control as CMFontChanged.
   TFont& Font() { return font_; }
@@ -45,6 +71,9 @@ class TControl : public QWidget {
   // Between a button going down on the control and the last button coming up,
   // the control gets every mouse message, wherever the pointer is.
   bool MouseCapture() const { return capture_; }
+
+  // The platform's object behind the control, for the platform's own code.
+  TControlPeer& Peer() { return *peer_; }
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
@@ -66,23 +95,29 @@ class TControl : public QWidget {
   virtual void Click();
   virtual void DblClick();
 
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
+  // A system paint on target; the base paints nothing.
+  virtual void PaintOn(TPaintTarget& target);
 
  private:
+  void PointerInput(const TPointerInput& input) override;
+  void PaintRequested(TPaintTarget& target) override { PaintOn(target); }
+
+  void Pressed(const TPointerInput& input);
+  void Released(const TPointerInput& input);
+  void DoubleClicked(const TPointerInput& input);
+  void Moved(const TPointerInput& input);
   void PointerEntered();
   void PointerLeft();
   void ButtonDown(TMouseButton button, const TWMMouse& message, TShiftState extra);
   void ButtonUp(TMouseButton button, const TWMMouse& message);
 
+  TRect bounds_;
+  bool visible_ = true;
   TFont font_;
   bool pointerInside_ = false;
   bool capture_ = false;
   bool clicked_ = false;
+  std::unique_ptr<TControlPeer> peer_;
 };
 
 }  // namespace tarn

@@ -1,8 +1,8 @@
 #include "platform/gui/GlyphCache.h"
 
-#include <QFontMetrics>
-#include <QPainter>
-#include <iterator>
+#include <cmath>
+
+#include "platform/gui/Graphics.h"
 
 namespace tarn {
 namespace {
@@ -11,59 +11,61 @@ constexpr char32_t kFirstCached = 0x20;
 constexpr char32_t kPastCached = 0x300;  // Latin blocks; combining marks start here
 constexpr std::size_t kLongestCached = 64;
 
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // x * alpha / 255 for the red and blue (or the green) channels of a pixel at
 // once, each rounded; no channel can carry into the next.
-inline QRgb Scale(QRgb x, QRgb alpha, QRgb mask) {
-  QRgb t = (x & mask) * alpha;
+inline TPixel Scale(TPixel x, TPixel alpha, TPixel mask) {
+  TPixel t = (x & mask) * alpha;
   return ((t + ((t >> 8) & mask) + (0x800080 & mask)) >> 8) & mask;
 }
+
+// Halves round up, as pen positions always have.
+int RoundPen(double pen) { return static_cast<int>(std::floor(pen + 0.5)); }
 
 // A premultiplied source over an opaque pixel. Each sum stays within its
 // channel: the source's share and the pixel's share, each rounded, never
 // exceed 255 together.
-void Compose(QImage& target, int x, int y, const QImage& source, const QRect& clip) {
-  const QRect area = QRect(QPoint(x, y), source.size()) & clip;
-  if (area.isEmpty()) return;
-  const auto targetStride = target.bytesPerLine();
-  const auto sourceStride = source.bytesPerLine();
-  uchar* targetRow = target.bits() + area.top() * targetStride;
-  const uchar* sourceRow = source.constBits() + (area.top() - y) * sourceStride;
-  for (int row = area.top(); row <= area.bottom();
-       ++row, targetRow += targetStride, sourceRow += sourceStride) {
-    auto* pixel = reinterpret_cast<QRgb*>(targetRow);
-    const auto* ink = reinterpret_cast<const QRgb*>(sourceRow) - x;
-    for (int col = area.left(); col <= area.right(); ++col) {
+void Compose(TPixels& target, TPoint at, const TPixels& source, const TRect& clip) {
+  const TRect area = TRect::At(at, source.Size()) & clip;
+  for (int row = area.Top; row < area.Bottom; ++row) {
+    TPixel* pixel = target.Row(row);
+    const TPixel* ink = source.Row(row - at.Y) - at.X;
+    for (int col = area.Left; col < area.Right; ++col) {
       // Exact at both ends, so no branches: no ink keeps the pixel, full ink replaces it.
-      const QRgb rest = 255 - qAlpha(ink[col]);
-      pixel[col] = 0xFF000000 | ((ink[col] & 0xFFFFFF) + Scale(pixel[col], rest, 0xFF00FF) +
-                                 Scale(pixel[col], rest, 0x00FF00));
+      const TPixel rest = 255 - PixelAlpha(ink[col]);
+      pixel[col] = 0xFF000000U | ((ink[col] & 0xFFFFFF) + Scale(pixel[col], rest, 0xFF00FF) +
+                                  Scale(pixel[col], rest, 0x00FF00));
     }
   }
 }
 
 // The smallest part of a coverage mask that holds all its ink.
-QRect InkBounds(const QImage& mask) {
-  QRect ink;
-  for (int y = 0; y < mask.height(); ++y) {
-    const uchar* row = mask.constScanLine(y);
-    for (int x = 0; x < mask.width(); ++x) {
-      if (row[x] != 0) ink |= QRect(x, y, 1, 1);
+TRect InkBounds(const TCoverage& mask) {
+  TRect ink;
+  for (int y = 0; y < mask.size.Height; ++y) {
+    const std::uint8_t* row = mask.alpha.data() + static_cast<std::size_t>(y) * mask.size.Width;
+    for (int x = 0; x < mask.size.Width; ++x) {
+      if (row[x] != 0) ink = ink | TRect{x, y, x + 1, y + 1};
     }
   }
   return ink;
 }
 
+TCoverage CutTo(const TCoverage& mask, const TRect& part) {
+  TCoverage cut{part.Size(), {}};
+  cut.alpha.reserve(static_cast<std::size_t>(part.Width()) * part.Height());
+  for (int y = part.Top; y < part.Bottom; ++y) {
+    const auto* row = mask.alpha.data() + static_cast<std::size_t>(y) * mask.size.Width;
+    cut.alpha.insert(cut.alpha.end(), row + part.Left, row + part.Right);
+  }
+  return cut;
+}
+
 }  // namespace
 
-TGlyphCache::TGlyphCache(const QFont& font)
-    : font_(font),
-      metrics_(font),
-      ascent_(QFontMetrics(font).ascent()),
-      height_(QFontMetrics(font).height()),
+TGlyphCache::TGlyphCache(const TFont& font)
+    : rasterizer_(MakeTextRasterizer(font)),
+      ascent_(rasterizer_->Ascent()),
+      height_(rasterizer_->Height()),
       glyphs_(kPastCached) {}
 
 TGlyphCache::~TGlyphCache() = default;
@@ -87,59 +89,58 @@ bool TGlyphCache::ForEachGlyph(std::string_view text, Visit&& visit) {
     if (c < kFirstCached || c >= kPastCached) return false;
     chars[count++] = static_cast<char16_t>(c);
   }
-  qreal pen = 0;
+  double pen = 0;
   for (std::size_t i = 0; i < count; ++i) {
     Glyph& glyph = GlyphFor(chars[i]);
-    visit(glyph, qRound(pen), starts[i]);
+    visit(glyph, RoundPen(pen), starts[i]);
     pen += glyph.advance;
   }
   return true;
 }
 
 int TGlyphCache::Width(std::string_view text) {
-  qreal width = 0;
+  double width = 0;
   if (ForEachGlyph(text, [&](Glyph& glyph, int, std::size_t) { width += glyph.advance; })) {
-    return qRound(width);
+    return RoundPen(width);
   }
-  return QFontMetrics(font_).horizontalAdvance(ToQString(text));
+  return rasterizer_->LaidOutWidth(text);
 }
 
-void TGlyphCache::Draw(QImage& target, int x, int y, std::string_view text, QRgb color,
-                       const QRect& clip) {
-  const bool cached = target.format() == QImage::Format_RGB32 &&
+void TGlyphCache::Draw(TPixels& target, int x, int y, std::string_view text, TPixel color,
+                       const TRect& clip) {
+  const bool cached = target.Format() == TPixelFormat::kRgb32 &&
                       ForEachGlyph(text, [&](Glyph& glyph, int pen, std::size_t) {
-                        if (glyph.mask.isNull()) return;
-                        const QPoint at = QPoint(x + pen, y + ascent_) + glyph.offset;
-                        if (!clip.intersects(QRect(at, glyph.mask.size()))) return;
-                        Compose(target, at.x(), at.y(), Tinted(glyph, color), clip);
+                        if (glyph.mask.size.Empty()) return;
+                        const TPoint at = TPoint{x + pen, y + ascent_} + glyph.offset;
+                        if (!clip.Intersects(TRect::At(at, glyph.mask.size))) return;
+                        Compose(target, at, Tinted(glyph, color), clip);
                       });
-  if (!cached) DrawLaidOut(target, x, y, text, color, clip);
+  if (!cached) rasterizer_->DrawLaidOut(target, {x, y + ascent_}, text, color, clip);
 }
 
-QRect TGlyphCache::Bounds(int x, int y, std::string_view text, std::size_t from) {
-  QRect bounds;
+TRect TGlyphCache::Bounds(int x, int y, std::string_view text, std::size_t from) {
+  TRect bounds;
   const bool cached = ForEachGlyph(text, [&](Glyph& glyph, int pen, std::size_t start) {
-    if (glyph.mask.isNull() || start < from) return;
-    bounds |= QRect(QPoint(x + pen, y + ascent_) + glyph.offset, glyph.mask.size());
+    if (glyph.mask.size.Empty() || start < from) return;
+    bounds = bounds | TRect::At(TPoint{x + pen, y + ascent_} + glyph.offset, glyph.mask.size);
   });
   if (cached) return bounds;
   // Laid-out text may reach past its cell by more than the glyph bounds
   // tell; a generous margin keeps such ink inside.
-  const QRect ink = QFontMetrics(font_).boundingRect(ToQString(text)).translated(x, y + ascent_);
-  return ink.adjusted(-height_, -height_, height_, height_);
+  const TRect ink = rasterizer_->LaidOutInk(text).Translated({x, y + ascent_});
+  return {ink.Left - height_, ink.Top - height_, ink.Right + height_, ink.Bottom + height_};
 }
 
-const QImage& TGlyphCache::Tinted(Glyph& glyph, QRgb color) {
-  if (!glyph.tinted.isNull() && glyph.tint == color) return glyph.tinted;
+const TPixels& TGlyphCache::Tinted(Glyph& glyph, TPixel color) {
+  if (!glyph.tinted.Empty() && glyph.tint == color) return glyph.tinted;
   glyph.tint = color;
-  glyph.tinted = QImage(glyph.mask.size(), QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < glyph.mask.height(); ++y) {
-    const uchar* coverage = glyph.mask.constScanLine(y);
-    auto* ink = reinterpret_cast<QRgb*>(glyph.tinted.scanLine(y));
-    for (int x = 0; x < glyph.mask.width(); ++x) {
-      const QRgb alpha = coverage[x];
-      ink[x] = alpha << 24 | Scale(color, alpha, 0xFF00FF) | Scale(color, alpha, 0x00FF00);
-    }
+  glyph.tinted = TPixels(glyph.mask.size, TPixelFormat::kArgb32Premultiplied);
+  const std::uint8_t* coverage = glyph.mask.alpha.data();
+  TPixel* ink = glyph.tinted.Row(0);
+  const std::size_t count = glyph.mask.alpha.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TPixel alpha = coverage[i];
+    ink[i] = alpha << 24 | Scale(color, alpha, 0xFF00FF) | Scale(color, alpha, 0x00FF00);
   }
   return glyph.tinted;
 }
@@ -148,34 +149,13 @@ TGlyphCache::Glyph& TGlyphCache::GlyphFor(char16_t c) {
   auto& slot = glyphs_[c];
   if (slot) return *slot;
   slot = std::make_unique<Glyph>();
-  const QString text(QChar{c});
-  slot->advance = metrics_.horizontalAdvance(QChar{c});
-  // A margin keeps antialiased edges that reach past the ink's bounds.
-  const QRect box = metrics_.boundingRect(text).toAlignedRect().adjusted(-2, -2, 2, 2);
-  if (box.isEmpty()) return *slot;
-  QImage coverage(box.size(), QImage::Format_ARGB32_Premultiplied);
-  coverage.fill(Qt::transparent);
-  {
-    QPainter painter(&coverage);
-    painter.setFont(font_);
-    painter.setPen(Qt::white);
-    painter.drawText(QPointF(-box.left(), -box.top()), text);
-  }
-  const QImage mask = coverage.convertToFormat(QImage::Format_Alpha8);
-  const QRect ink = InkBounds(mask);
-  if (ink.isEmpty()) return *slot;
-  slot->mask = mask.copy(ink);
-  slot->offset = box.topLeft() + ink.topLeft();
+  TGlyphImage image = rasterizer_->Glyph(c);
+  slot->advance = image.advance;
+  const TRect ink = InkBounds(image.coverage);
+  if (ink.Empty()) return *slot;
+  slot->mask = CutTo(image.coverage, ink);
+  slot->offset = image.offset + ink.TopLeft();
   return *slot;
-}
-
-void TGlyphCache::DrawLaidOut(QImage& target, int x, int y, std::string_view text, QRgb color,
-                              const QRect& clip) const {
-  QPainter painter(&target);
-  painter.setClipRect(clip);
-  painter.setFont(font_);
-  painter.setPen(QColor(color));
-  painter.drawText(QPoint(x, y + ascent_), ToQString(text));
 }
 
 }  // namespace tarn

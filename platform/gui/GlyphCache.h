@@ -4,40 +4,42 @@
 // mask, so that a short text drawn again and again (a progress figure) costs a
 // few small blends instead of a text layout per call. Texts are UTF-8. Glyphs
 // are placed by their advances, without kerning; text beyond the Latin
-// blocks, which may need shaping, goes through Qt's full text layout instead.
+// blocks, which may need shaping, goes through the platform's full text
+// layout instead. The blending is our own, the same on every platform.
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QImage>
-#include <QPoint>
-#include <QString>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Pixels.h"
+#include "platform/gui/TextRasterizer.h"
+
 namespace tarn {
+
+class TFont;
 
 class TGlyphCache {
  public:
-  explicit TGlyphCache(const QFont& font);
+  explicit TGlyphCache(const TFont& font);
   ~TGlyphCache();
 
   int Width(std::string_view text);
   int Height() const { return height_; }
   // Draws text with its cell's top-left corner at (x, y), changing no pixel
   // outside clip.
-  void Draw(QImage& target, int x, int y, std::string_view text, QRgb color, const QRect& clip);
+  void Draw(TPixels& target, int x, int y, std::string_view text, TPixel color, const TRect& clip);
   // Every pixel that Draw may change with the characters from byte from of
   // text on lies inside.
-  QRect Bounds(int x, int y, std::string_view text, std::size_t from = 0);
+  TRect Bounds(int x, int y, std::string_view text, std::size_t from = 0);
 
  private:
   struct Glyph {
-    QImage mask;    // coverage, Format_Alpha8
-    QPoint offset;  // of the mask's top-left corner from the pen on the baseline
-    qreal advance = 0;
-    QImage tinted;  // the mask in the last colour drawn, premultiplied
-    QRgb tint = 0;
+    TCoverage mask;  // cut to the ink
+    TPoint offset;   // of the mask's top-left corner from the pen on the baseline
+    double advance = 0;
+    TPixels tinted;  // the mask in the last colour drawn, premultiplied
+    TPixel tint = 0;
   };
 
   // Calls visit(glyph, pen offset, byte index) for each character; false,
@@ -45,12 +47,9 @@ class TGlyphCache {
   template <class Visit>
   bool ForEachGlyph(std::string_view text, Visit&& visit);
   Glyph& GlyphFor(char16_t c);
-  static const QImage& Tinted(Glyph& glyph, QRgb color);
-  void DrawLaidOut(QImage& target, int x, int y, std::string_view text, QRgb color,
-                   const QRect& clip) const;
+  static const TPixels& Tinted(Glyph& glyph, TPixel color);
 
-  QFont font_;
-  QFontMetricsF metrics_;
+  std::unique_ptr<TTextRasterizer> rasterizer_;
   int ascent_;
   int height_;
   std::vector<std::unique_ptr<Glyph>> glyphs_;

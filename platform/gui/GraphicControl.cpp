@@ -1,50 +1,40 @@
 #include "platform/gui/GraphicControl.h"
 
-#include <QPaintEvent>
-#include <QPainter>
-
 #include "platform/gui/Picture.h"
 
 namespace tarn {
 
-void TControlCanvas::Draw(int x, int y, const QImage& image, const QRect& source) {
-  const QRect part = source & image.rect();
-  if (part.isEmpty()) return;
-  const QPoint to = QPoint(x, y) + part.topLeft() - source.topLeft();
-  if (painter_ != nullptr) {
-    painter_->drawImage(to, image, part);
+void TControlCanvas::Draw(int x, int y, const TPixels& image, const TRect& source) {
+  const TRect part = source & image.Rect();
+  if (part.Empty()) return;
+  const TPoint to = TPoint{x, y} + part.TopLeft() - source.TopLeft();
+  if (target_ != nullptr) {
+    target_->Draw(to, image, part);
   } else {
-    owner_.DrawNow(to, image, part);
+    owner_.Peer().DrawNow(to, image, part);
   }
 }
 
 void TControlCanvas::Draw(int x, int y, const TBitmap& bitmap) { Draw(x, y, bitmap.Image()); }
 
-TGraphicControl::TGraphicControl(QWidget* parent) : TControl(parent) {}
-
-void TGraphicControl::DrawNow(QPoint pos, const QImage& image, const QRect& source) {
-  if (!isVisible() || !updatesEnabled()) return;
-  const QRect area = QRect(pos, source.size()) & rect();
-  if (area.isEmpty() || surface_.Write(*this, pos, image, source)) return;
-  // Qt's own paint cycle keeps whatever lies above the control on top.
-  pendingImage_ = &image;
-  pendingSource_ = source;
-  pendingPos_ = pos;
-  repaint(area);
-  pendingImage_ = nullptr;
+void TControlCanvas::TextRect(const TRect& box, std::string_view text, const TFont& font,
+                              TColor color) {
+  if (target_ != nullptr) target_->DrawText(box, text, font, color);
 }
 
-void TGraphicControl::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  if (pendingImage_ != nullptr &&
-      QRect(pendingPos_, pendingSource_.size()).contains(event->rect())) {
-    painter.drawImage(pendingPos_, *pendingImage_, pendingSource_);
-    return;
-  }
-  canvas_.painter_ = &painter;
+void TControlCanvas::GradientTextOut(TPoint pen, std::string_view text, const TFont& font,
+                                     TColor top, TColor bottom, int fromY, int toY) {
+  if (target_ != nullptr) target_->DrawGradientText(pen, text, font, top, bottom, fromY, toY);
+}
+
+TGraphicControl::TGraphicControl(TForm* parent, TControlBackground background)
+    : TControl(parent, background) {}
+
+void TGraphicControl::PaintOn(TPaintTarget& target) {
+  canvas_.target_ = &target;
   struct Unbind {
     TControlCanvas& canvas;
-    ~Unbind() { canvas.painter_ = nullptr; }
+    ~Unbind() { canvas.target_ = nullptr; }
   } unbind{canvas_};
   Paint();
 }

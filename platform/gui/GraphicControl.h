@@ -1,17 +1,13 @@
 #pragma once
 
-// A control without a window of its own that draws itself in Paint on its
-// canvas. Paint runs when the system asks for it, and a control may also call
-// it directly: what it draws then reaches the window at once.
-
-#include <QImage>
-#include <QPoint>
-#include <QRect>
+// A control that draws itself in Paint on its canvas. Paint runs when the
+// system asks for it, and a control may also call it directly: what it draws
+// then reaches the window at once.
 
 #include "platform/gui/Control.h"
-#include "platform/gui/WindowSurface.h"
-
-class QPainter;
+#include "platform/gui/Geometry.h"
+#include "platform/gui/PaintTarget.h"
+#include "platform/gui/Pixels.h"
 
 namespace tarn {
 
@@ -23,41 +19,38 @@ class TControlCanvas {
   explicit TControlCanvas(TGraphicControl& owner) : owner_(owner) {}
 
   // Draws image with its top-left corner at (x, y) of the control.
-  void Draw(int x, int y, const QImage& image) { Draw(x, y, image, image.rect()); }
+  void Draw(int x, int y, const TPixels& image) { Draw(x, y, image, image.Rect()); }
   void Draw(int x, int y, const TBitmap& bitmap);
   // Draws the part source of image with its top-left corner at (x, y).
-  void Draw(int x, int y, const QImage& image, const QRect& source);
+  void Draw(int x, int y, const TPixels& image, const TRect& source);
+
+  // Only during a system paint; outside one they draw nothing.
+  void TextRect(const TRect& box, std::string_view text, const TFont& font, TColor color);
+  void GradientTextOut(TPoint pen, std::string_view text, const TFont& font, TColor top,
+                       TColor bottom, int fromY, int toY);
 
  private:
   friend class TGraphicControl;
   TGraphicControl& owner_;
-  QPainter* painter_ = nullptr;  // set while a system paint is under way
+  TPaintTarget* target_ = nullptr;  // set while a system paint is under way
 };
 
 class TGraphicControl : public TControl {
  public:
-  explicit TGraphicControl(QWidget* parent = nullptr);
+  explicit TGraphicControl(TForm* parent = nullptr,
+                           TControlBackground background = TControlBackground::kTransparent);
 
   TControlCanvas& Canvas() { return canvas_; }
 
  protected:
   virtual void Paint() {}
   // True while Paint runs for a paint the system asked for.
-  bool InSystemPaint() const { return canvas_.painter_ != nullptr; }
+  bool InSystemPaint() const { return canvas_.target_ != nullptr; }
 
-  void paintEvent(QPaintEvent* event) override;
+  void PaintOn(TPaintTarget& target) override;
 
  private:
-  friend class TControlCanvas;
-  // Outside a system paint: the image goes onto the window now.
-  void DrawNow(QPoint pos, const QImage& image, const QRect& source);
-
   TControlCanvas canvas_{*this};
-  TWindowSurfaceWriter surface_;
-  // What a repaint started by DrawNow shows.
-  const QImage* pendingImage_ = nullptr;
-  QRect pendingSource_;
-  QPoint pendingPos_;
 };
 
 }  // namespace tarn

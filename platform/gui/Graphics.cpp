@@ -1,9 +1,7 @@
 #include "platform/gui/Graphics.h"
 
-#include <QGuiApplication>
-#include <QPalette>
 #include <array>
-#include <optional>
+#include <utility>
 
 namespace tarn {
 namespace {
@@ -45,45 +43,9 @@ constexpr std::array<TColor, 31> kClassicColors = {
     RGB(212, 208, 200),  // menu bar
 };
 
-std::optional<QPalette::ColorRole> PaletteRole(unsigned index) {
-  switch (index) {
-    case 5:
-      return QPalette::Base;
-    case 8:
-      return QPalette::WindowText;
-    case 13:
-      return QPalette::Highlight;
-    case 14:
-      return QPalette::HighlightedText;
-    case 15:
-      return QPalette::Button;
-    case 16:
-      return QPalette::Dark;
-    case 18:
-      return QPalette::ButtonText;
-    case 20:
-      return QPalette::Light;
-    case 21:
-      return QPalette::Shadow;
-    case 22:
-      return QPalette::Midlight;
-    case 23:
-      return QPalette::ToolTipText;
-    case 24:
-      return QPalette::ToolTipBase;
-    default:
-      return std::nullopt;
-  }
-}
-
 TColor SystemColor(unsigned index) {
   if (index >= kClassicColors.size()) return clBlack;
-  const auto role = PaletteRole(index);
-  if (!role || qGuiApp == nullptr) return kClassicColors[index];
-  const QRgb rgb = QGuiApplication::palette().color(QPalette::Active, *role).rgb();
-  // Each channel is 0..255.
-  return RGB(static_cast<std::uint8_t>(qRed(rgb)), static_cast<std::uint8_t>(qGreen(rgb)),
-             static_cast<std::uint8_t>(qBlue(rgb)));
+  return ThemeColor(index).value_or(kClassicColors[index]);
 }
 
 }  // namespace
@@ -93,13 +55,26 @@ TColor ColorToRGB(TColor color) {
   return color & 0xFFFFFF;
 }
 
-QRgb ToQRgb(TColor color) {
+TPixel ToPixel(TColor color) {
   const TColor c = ColorToRGB(color);
-  return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+  return PixelRGB(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 void TFont::SetName(std::string name) {
   name_ = std::move(name);
+  Changed();
+}
+
+void TFont::SetFallback(TFontFallback fallback) {
+  fallback_ = fallback;
+  Changed();
+}
+
+void TFont::SetFace(std::string name, TFontFallback fallback, int pixels, bool bold) {
+  name_ = std::move(name);
+  fallback_ = fallback;
+  height_ = pixels;
+  bold_ = bold;
   Changed();
 }
 
@@ -120,18 +95,11 @@ void TFont::SetColor(TColor color) {
 
 void TFont::Assign(const TFont& source) {
   name_ = source.name_;
+  fallback_ = source.fallback_;
   height_ = source.height_;
   bold_ = source.bold_;
   color_ = source.color_;
   Changed();
-}
-
-QFont TFont::ToQFont() const {
-  QFont font = QGuiApplication::font();
-  if (!name_.empty()) font.setFamilies({QString::fromStdString(name_)});
-  if (height_ > 0) font.setPixelSize(height_);
-  font.setBold(bold_);
-  return font;
 }
 
 void TFont::Changed() {

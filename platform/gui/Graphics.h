@@ -3,11 +3,12 @@
 // Colours in the component library's layout, and the font description that
 // controls and canvases share.
 
-#include <QFont>
-#include <QRgb>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/gui/Pixels.h"
 
 namespace tarn {
 
@@ -36,17 +37,28 @@ constexpr std::uint8_t GetRValue(TColor c) { return c & 0xFF; }
 constexpr std::uint8_t GetGValue(TColor c) { return (c >> 8) & 0xFF; }
 constexpr std::uint8_t GetBValue(TColor c) { return (c >> 16) & 0xFF; }
 
-// The colour as it would be drawn now: system colours follow the application
-// palette where it has a matching role, so the controls match the desktop
-// theme; the rest take the classic scheme's values. Unknown indices are black.
+// The colour as it would be drawn now: system colours follow the desktop
+// theme where it has a matching colour, so the controls match it; the rest
+// take the classic scheme's values. Unknown indices are black.
 TColor ColorToRGB(TColor color);
 
-// The drawn colour as an opaque Qt pixel value (0xFFRRGGBB).
-QRgb ToQRgb(TColor color);
+// The drawn colour as an opaque pixel.
+TPixel ToPixel(TColor color);
 
-// A font: face name (empty: the desktop's default face), character height in
-// pixels, weight and colour. Every change raises OnChange, which is how a
-// control learns that its font changed.
+// The desktop theme's value of system colour index, when the platform has one
+// (defined by each platform).
+std::optional<TColor> ThemeColor(unsigned index);
+
+// Free faces that stand in when a named face is not installed.
+enum class TFontFallback {
+  kNone,   // the desktop's choice
+  kSerif,  // good free serif faces first
+  kSans,   // good free sans-serif faces first
+};
+
+// A font: face name (empty: the desktop's default face), the faces that stand
+// in for it, character height in pixels, weight and colour. Every change
+// raises OnChange, which is how a control learns that its font changed.
 class TFont {
  public:
   TFont() = default;
@@ -54,19 +66,21 @@ class TFont {
   TFont& operator=(const TFont&) = delete;
 
   const std::string& Name() const { return name_; }
+  TFontFallback Fallback() const { return fallback_; }
   int Height() const { return height_; }
   bool Bold() const { return bold_; }
   TColor Color() const { return color_; }
 
   void SetName(std::string name);
+  void SetFallback(TFontFallback fallback);
   void SetHeight(int pixels);
   void SetBold(bool bold);
   void SetColor(TColor color);
+  // Face, stand-ins, height and weight at once, with one OnChange.
+  void SetFace(std::string name, TFontFallback fallback, int pixels, bool bold);
 
   // Takes every attribute of source (not its OnChange), then raises OnChange.
   void Assign(const TFont& source);
-
-  QFont ToQFont() const;
 
   std::function<void()> OnChange;
 
@@ -74,6 +88,7 @@ class TFont {
   void Changed();
 
   std::string name_;
+  TFontFallback fallback_ = TFontFallback::kNone;
   int height_ = 11;
   bool bold_ = false;
   TColor color_ = clWindowText;

@@ -2,8 +2,8 @@
 
 namespace tarn {
 
-TImage::TImage(QWidget* parent) : TGraphicControl(parent) {
-  picture_.OnChange = [this] { update(); };
+TImage::TImage(TForm* parent) : TGraphicControl(parent) {
+  picture_.OnChange = [this] { Invalidate(); };
 }
 
 void TImage::Paint() { Canvas().Draw(0, 0, picture_.Image()); }

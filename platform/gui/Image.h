@@ -1,7 +1,7 @@
 #pragma once
 
 // A picture control: shows its Picture at its top-left corner, unscaled, with
-// the picture's transparent parts letting the parent show through.
+// the picture's transparent parts letting the form show through.
 
 #include "platform/gui/GraphicControl.h"
 #include "platform/gui/Picture.h"
@@ -10,7 +10,7 @@ namespace tarn {
 
 class TImage : public TGraphicControl {
  public:
-  explicit TImage(QWidget* parent = nullptr);
+  explicit TImage(TForm* parent = nullptr);
 
   // Changing the picture repaints the control on the next turn of the event loop.
   TPicture& Picture() { return picture_; }

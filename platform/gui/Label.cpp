@@ -1,33 +1,21 @@
 #include "platform/gui/Label.h"
 
-#include <QPainter>
+#include <utility>
 
 namespace tarn {
 
-TLabel::TLabel(QWidget* parent) : TControl(parent) { setAttribute(Qt::WA_NoSystemBackground); }
+TLabel::TLabel(TForm* parent) : TGraphicControl(parent) {}
 
 void TLabel::SetCaption(std::string text) {
   caption_ = std::move(text);
-  update();
-}
-
-void TLabel::SetCaptionFont(const QFont& font) {
-  setFont(font);
-  update();
+  Invalidate();
 }
 
 void TLabel::SetTextColor(TColor color) {
   color_ = color;
-  update();
+  Invalidate();
 }
 
-void TLabel::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  painter.setFont(font());
-  painter.setPen(QColor(ToQRgb(color_)));
-  painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                   QString::fromStdString(caption_));
-}
+void TLabel::Paint() { Canvas().TextRect(ClientRect(), caption_, Font(), color_); }
 
 }  // namespace tarn

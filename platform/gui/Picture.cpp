@@ -1,54 +1,39 @@
 #include "platform/gui/Picture.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <string>
+#include <utility>
 
+#include "platform/gui/ImageCodec.h"
 #include "platform/os/FileStream.h"
 
 namespace tarn {
 namespace {
 
-QImage ToDrawingFormat(const QImage& image) {
-  if (image.isNull()) return image;
-  const auto format =
-      image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-  return image.format() == format ? image : image.convertToFormat(format);
-}
-
-QImage Decode(const QByteArray& data, std::string_view name) {
-  QImage image;
-  if (!image.loadFromData(data)) {
-    throw EInvalidGraphic("Invalid picture: " + std::string(name));
-  }
-  return ToDrawingFormat(image);
+TPixels Decode(std::string_view data, std::string_view name) {
+  const auto decoded = DecodeImage(data);
+  if (!decoded) throw EInvalidGraphic("Invalid picture: " + std::string(name));
+  return ToDrawingFormat(decoded->size, decoded->straight, decoded->hasAlpha);
 }
 
 }  // namespace
 
-QImage LoadImageFile(std::string_view path) {
+TPixels LoadImageFile(std::string_view path) {
   TFileStream file(path, TFileMode::fmOpenRead);
-  QByteArray data(static_cast<qsizetype>(file.Size()), Qt::Uninitialized);
-  file.ReadBuffer(data.data(), static_cast<std::size_t>(data.size()));
+  std::string data(static_cast<std::size_t>(file.Size()), '\0');
+  file.ReadBuffer(data.data(), data.size());
   return Decode(data, path);
 }
 
-QImage LoadImageResource(std::string_view resourcePath) {
-  QFile file(QString::fromUtf8(resourcePath.data(), static_cast<qsizetype>(resourcePath.size())));
-  if (!file.fileName().startsWith(u':') || !file.open(QIODevice::ReadOnly)) {
-    throw EResNotFound("Resource " + std::string(resourcePath) + " not found");
-  }
-  return Decode(file.readAll(), resourcePath);
+TPixels LoadImageResource(std::string_view resourcePath) {
+  const auto data = resourcePath.starts_with(':') ? ReadResource(resourcePath) : std::nullopt;
+  if (!data) throw EResNotFound("Resource " + std::string(resourcePath) + " not found");
+  return Decode(*data, resourcePath);
 }
 
 void TBitmap::SetSize(int width, int height) {
-  if (width == image_.width() && height == image_.height()) return;
-  if (width <= 0 || height <= 0) {
-    image_ = QImage();
-    return;
-  }
-  image_ = QImage(width, height, QImage::Format_RGB32);
-  image_.fill(Qt::white);
+  if (width == image_.Width() && height == image_.Height()) return;
+  image_ = TPixels({width, height}, TPixelFormat::kRgb32);
+  image_.Fill(PixelRGB(255, 255, 255));
 }
 
 void TBitmap::Assign(const TBitmap& source) { image_ = source.image_; }
@@ -59,7 +44,7 @@ void TBitmap::LoadFromResource(std::string_view resourcePath) {
   image_ = LoadImageResource(resourcePath);
 }
 
-void TBitmap::SetImage(const QImage& image) { image_ = ToDrawingFormat(image); }
+void TBitmap::SetImage(TPixels image) { image_ = std::move(image); }
 
 void TPicture::Assign(const TPicture& source) {
   image_ = source.image_;
@@ -76,8 +61,8 @@ void TPicture::LoadFromResource(std::string_view resourcePath) {
   Changed();
 }
 
-void TPicture::SetImage(const QImage& image) {
-  image_ = ToDrawingFormat(image);
+void TPicture::SetImage(TPixels image) {
+  image_ = std::move(image);
   Changed();
 }
 

@@ -1,17 +1,20 @@
 #include "platform/gui/Shell.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
+#include <algorithm>
+#include <cctype>
 
 namespace tarn {
 
-void ShellOpen(std::string_view address) {
-  const QUrl url(QString::fromUtf8(address.data(), static_cast<qsizetype>(address.size())),
-                 QUrl::StrictMode);
-  // A link button is for web pages: a file or program address is never opened.
-  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return;
-  QDesktopServices::openUrl(url);
+bool IsWebAddress(std::string_view address) {
+  const auto colon = address.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view scheme = address.substr(0, colon);
+  auto is = [scheme](std::string_view name) {
+    return std::equal(scheme.begin(), scheme.end(), name.begin(), name.end(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  return is("http") || is("https");
 }
 
 }  // namespace tarn

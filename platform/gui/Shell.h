@@ -9,4 +9,7 @@ namespace tarn {
 // address included, does nothing.
 void ShellOpen(std::string_view address);
 
+// True when address names the http or https scheme (in any letter case).
+bool IsWebAddress(std::string_view address);
+
 }  // namespace tarn

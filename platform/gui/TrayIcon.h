@@ -1,24 +1,26 @@
 #pragma once
 
-#include <QIcon>
-#include <QObject>
-#include <QSystemTrayIcon>
 #include <memory>
 #include <string>
 
-class QWidget;
+#include "platform/gui/Icon.h"
+#include "platform/gui/TrayIconPeer.h"
 
 namespace tarn {
 
-// The tray presence of the main window: an icon with a hint, balloon hints,
-// and minimise-to-tray. The icon comes back by itself when the tray host
-// restarts.
-class TTrayIcon : public QObject {
- public:
-  enum class BalloonKind { None, Info, Warning, Error };
+class TForm;
 
-  TTrayIcon(QWidget* mainForm, const QIcon& icon);
-  ~TTrayIcon() override;
+// The tray presence of the main window: an icon with a hint, balloon hints,
+// and minimise-to-tray. A click on the icon brings the window back. The icon
+// comes back by itself when the tray host restarts.
+class TTrayIcon {
+ public:
+  using BalloonKind = TBalloonKind;
+
+  TTrayIcon(TForm& mainForm, const TIcon& icon);
+  ~TTrayIcon();
+  TTrayIcon(const TTrayIcon&) = delete;
+  TTrayIcon& operator=(const TTrayIcon&) = delete;
 
   const std::string& Hint() const { return hint_; }
   void SetHint(std::string hint);
@@ -37,16 +39,13 @@ class TTrayIcon : public QObject {
     int timeoutSeconds = 0;
   };
   const Balloon& LastBalloon() const { return lastBalloon_; }
-  bool IconVisible() const;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool IconVisible() const { return peer_->IconVisible(); }
 
  private:
-  QWidget* mainForm_;
-  std::unique_ptr<QSystemTrayIcon> icon_;
+  TForm& mainForm_;
   std::string hint_;
   Balloon lastBalloon_;
+  std::unique_ptr<TTrayIconPeer> peer_;
 };
 
 }  // namespace tarn

@@ -26,9 +26,13 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Label.h"
 #include "platform/gui/SmoothLabel.h"
+#include "platform/gui/Timer.h"
 #include "platform/gui/TrayIcon.h"
+#include "platform/gui/qt/Convert.h"
+#include "platform/gui/qt/Widgets.h"
 #include "platform/os/Errors.h"
 #include "support/RunLog.h"
+#include "platform/qt/Handover.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
@@ -106,9 +110,9 @@ class MainWindowTest : public ::testing::Test {
   TFMain& Open(const std::string& options, bool armed = false) {
     test::WriteFile(game_ / "options.ini", options);
     form_ = std::make_unique<TFMain>(handover_);
-    if (!armed) form_->Timer1->stop();
-    form_->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    if (!armed) form_->Timer1->Stop();
+    form_->Show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&qt::QtWidget(*form_)));
     return *form_;
   }
 
@@ -122,11 +126,12 @@ class MainWindowTest : public ::testing::Test {
     Application()->CancelTermination();
   }
 
-  QWindow* Window() { return form_->windowHandle(); }
+  QWindow* Window() { return qt::QtWidget(*form_).windowHandle(); }
   void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(Window(), button, {}, at);
   }
-  void Click(const QWidget* control) { Click(control->geometry().center()); }
+  void Click(const TControl* control) { Click(Geometry(control).center()); }
+  static QRect Geometry(const TControl* control) { return qt::ToQRect(control->BoundsRect()); }
 
   TempDir game_;
   test::ScopedCurrentDir here_{game_.Path()};
@@ -156,19 +161,20 @@ TEST_F(MainWindowTest, StartTimerFiresOnceAfterASecondAndStartsANormalRun) {
   form.DBAdvSmoothLabel1->SetCaption("stale");
   form.DBAdvSmoothLabel2->SetCaption("stale");
 
-  // Connected after the window's own handler, so it sees what the tick left
-  // before any report of the run is served.
+  // Run after the window's own handler, so it sees what the tick left before
+  // any report of the run is served.
   struct AtTick {
     qint64 elapsedMs = 0;
     std::string title, status, detail, hint;
     bool runBusy = false;
   };
   std::vector<AtTick> ticks;
-  QObject::connect(form.Timer1, &QTimer::timeout, [&] {
+  form.Timer1->OnTimer = [&, own = form.Timer1->OnTimer] {
+    own();
     ticks.push_back({sinceStart.elapsed(), form.DBAdvSmoothLabel3->Caption(),
                      form.DBAdvSmoothLabel1->Caption(), form.DBAdvSmoothLabel2->Caption(),
                      form.CoolTrayIcon1->Hint(), GFilesThread::IsRunBusy()});
-  });
+  };
   ASSERT_TRUE(PumpUntil([&] { return !ticks.empty(); }));
   // Timers may fire a little early; never long before their interval.
   EXPECT_GE(ticks[0].elapsedMs, 900);
@@ -197,13 +203,13 @@ TEST_F(MainWindowTest, CheckFilesBeforeTheFirstTickMakesTheOnlyRunAndItIsForced)
 
   TFMain& form = Open(Options(server.Url("/")), true);
   Click(form.ImgBtn2);
-  EXPECT_TRUE(form.Timer1->isActive()) << "check files leaves the start timer alone";
+  EXPECT_TRUE(form.Timer1->Active()) << "check files leaves the start timer alone";
   EXPECT_EQ(form.DBAdvSmoothLabel3->Caption(), "");
   EXPECT_EQ(form.CoolTrayIcon1->Hint(), "");
 
   ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/extra.dat.bz2") == 1; }))
       << "a forced run checks the normal files";
-  ASSERT_TRUE(PumpUntil([&] { return !form.Timer1->isActive(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !form.Timer1->Active(); }));
   // Room for a second run, were one started, to ask for the list.
   test::ProcessEventsFor(500ms);
   EXPECT_EQ(server.RequestCount("/files.lst.bz2"), 1);
@@ -220,7 +226,7 @@ TEST_F(MainWindowTest, PlayThatCannotStartTheClientShowsTheErrorAndStaysOpen) {
     EXPECT_EQ(answerer.Boxes()[0].title, "TarnUpdater");
     EXPECT_EQ(answerer.Boxes()[0].text.toStdString(),
               "Cannot start " + std::string(startFile) + ":\n" + EInOutError(ENOENT).what());
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Visible());
     EXPECT_FALSE(Application()->Terminated());
     EXPECT_EQ(fs::current_path(), game_.Path()) << "a later run still finds the game";
   }
@@ -234,7 +240,7 @@ TEST_F(MainWindowTest, PlayStartsTheClientFromItsOwnDirectoryAndCloses) {
   TFMain& form = Open("[main]\nStartFile=client\\start.sh\n");
 
   Click(form.ImgBtn1);
-  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.Visible());
   EXPECT_TRUE(Application()->Terminated());
   EXPECT_EQ(LauncherSettings, nullptr) << "closing releases the settings";
   ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(client / "started-in"); }));
@@ -310,22 +316,20 @@ TEST_F(MainWindowTest, WebLinksOpenConfiguredWebAddressesOnlyAndNeverComplain) {
   TFMain& form = Open(
       "[main]\nWebUrl=https://tarn.example.org/news?id=7\nForumUrl=\n"
       "FeaturesUrl=file:///bin/sh\nFacebookUrl=http://facebook.example.com/tarn\n");
-  for (const QWidget* link :
-       {static_cast<QWidget*>(form.ImgBtn9), static_cast<QWidget*>(form.ImgBtn10),
-        static_cast<QWidget*>(form.ImgBtn4), static_cast<QWidget*>(form.ImgBtn5),
-        static_cast<QWidget*>(form.DBAdvSmoothLabel4)}) {
+  for (const TControl* link : std::initializer_list<const TControl*>{
+           form.ImgBtn9, form.ImgBtn10, form.ImgBtn4, form.ImgBtn5, form.DBAdvSmoothLabel4}) {
     Click(link);
   }
   EXPECT_EQ(browser.opened,
             (std::vector<std::string>{"https://tarn.example.org/news?id=7",
                                       "http://facebook.example.com/tarn", kDesignerPage}));
   EXPECT_TRUE(answerer.Boxes().empty());
-  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Visible());
 }
 
 TEST_F(MainWindowTest, CloseMarkLightsUpUnderThePointerAndClosesTheWindow) {
   TFMain& form = Open("[main]\n");
-  const QPoint mark = form.Label5->geometry().center();
+  const QPoint mark = Geometry(form.Label5).center();
   EXPECT_EQ(form.Label5->TextColor(), clInactiveCaptionText);
   // Qt tells a control of the pointer's entry once the pointer was seen on
   // the window elsewhere.
@@ -336,14 +340,14 @@ TEST_F(MainWindowTest, CloseMarkLightsUpUnderThePointerAndClosesTheWindow) {
   EXPECT_EQ(form.Label5->TextColor(), clInactiveCaptionText);
 
   Click(mark);
-  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.Visible());
   EXPECT_TRUE(Application()->Terminated());
 }
 
 TEST_F(MainWindowTest, ChannelReportsReachTheirControls) {
   TFMain& form = Open("[main]\n");
   GFilesThread channel(handover_, form);
-  using Named = std::vector<std::pair<const char*, QWidget*>>;
+  using Named = std::vector<std::pair<const char*, TControl*>>;
   const Named idle = {{"credits", form.DBAdvSmoothLabel4},
                       {"idle bar", form.ALProgressBar2},
                       {"play", form.ImgBtn1},
@@ -368,8 +372,8 @@ TEST_F(MainWindowTest, ChannelReportsReachTheirControls) {
     channel.SetOverallPosition(3);
     channel.SetStatus("Downloading..", "data\\core.dat");  // positions arrive before it
   });
-  for (const auto& [name, control] : idle) EXPECT_TRUE(control->isHidden()) << name;
-  for (const auto& [name, control] : others) EXPECT_FALSE(control->isHidden()) << name;
+  for (const auto& [name, control] : idle) EXPECT_FALSE(control->Visible()) << name;
+  for (const auto& [name, control] : others) EXPECT_TRUE(control->Visible()) << name;
   EXPECT_EQ(form.DBAdvSmoothLabel1->Caption(), "Downloading..");
   EXPECT_EQ(form.DBAdvSmoothLabel2->Caption(), "data\\core.dat");
   EXPECT_EQ(form.ALProgressBar3->Max(), 5000);
@@ -379,7 +383,7 @@ TEST_F(MainWindowTest, ChannelReportsReachTheirControls) {
   EXPECT_EQ(form.ALProgressBar2->Position(), 100) << "the idle bar stays full";
 
   test::RunOnWorker([&] { channel.ShowIdleControls(); });
-  for (const auto& [name, control] : idle) EXPECT_FALSE(control->isHidden()) << name;
+  for (const auto& [name, control] : idle) EXPECT_TRUE(control->Visible()) << name;
 }
 
 TEST_F(MainWindowTest, NotifyUpdatedBringsTheWindowBackAndShowsTheBalloon) {
@@ -387,14 +391,14 @@ TEST_F(MainWindowTest, NotifyUpdatedBringsTheWindowBackAndShowsTheBalloon) {
   TFMain& form = Open("[main]\nLauncherTitle=" + title + "\n");
   GFilesThread channel(handover_, form);
   const std::vector<std::pair<const char*, std::function<void()>>> away = {
-      {"minimised", [&] { form.showMinimized(); }},
-      {"hidden in the tray", [&] { form.hide(); }},
+      {"minimised", [&] { form.ShowMinimized(); }},
+      {"hidden in the tray", [&] { form.Hide(); }},
   };
   for (const auto& [state, leave] : away) {
     leave();
     test::RunOnWorker([&] { channel.NotifyUpdated(); });
-    EXPECT_TRUE(form.isVisible()) << state;
-    EXPECT_FALSE(form.isMinimized()) << state;
+    EXPECT_TRUE(form.Visible()) << state;
+    EXPECT_FALSE(form.Minimized()) << state;
     const TTrayIcon::Balloon& balloon = form.CoolTrayIcon1->LastBalloon();
     EXPECT_EQ(balloon.title, title.substr(0, 63));
     EXPECT_EQ(balloon.text, "Files have been updated !\rEnjoy your stay in our server !");
@@ -406,9 +410,9 @@ TEST_F(MainWindowTest, NotifyUpdatedBringsTheWindowBackAndShowsTheBalloon) {
 TEST_F(MainWindowTest, NotifyFailedBringsTheWindowBackWithAWarningNamingTheReason) {
   TFMain& form = Open("[main]\nLauncherTitle=Tarn\n");
   GFilesThread channel(handover_, form);
-  form.hide();
+  form.Hide();
   test::RunOnWorker([&] { channel.NotifyFailed("patch server unreachable"); });
-  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.Visible());
   const TTrayIcon::Balloon& balloon = form.CoolTrayIcon1->LastBalloon();
   EXPECT_EQ(balloon.title, "Tarn");
   EXPECT_EQ(balloon.text, "Update Failed\rpatch server unreachable");
@@ -431,15 +435,16 @@ TEST_P(DragTest, OnlyAPressOnTheUncoveredSurfaceDragsTheWindow) {
   const QPoint offset(30, 20);
   const DragCase& drag = GetParam();
   Open("[main]\n");
-  const QPoint start = form_->pos();
+  auto pos = [this] { return qt::ToQPoint(form_->Position()); };
+  const QPoint start = pos();
 
   QTest::mousePress(Window(), drag.button, {}, drag.press);
   QTest::mouseMove(Window(), drag.press + offset);
-  EXPECT_EQ(form_->pos(), drag.drags ? start + offset : start);
+  EXPECT_EQ(pos(), drag.drags ? start + offset : start);
   QTest::mouseRelease(Window(), drag.button, {}, drag.press + offset);
-  const QPoint released = form_->pos();
+  const QPoint released = pos();
   QTest::mouseMove(Window(), drag.press);
-  EXPECT_EQ(form_->pos(), released) << "the drag ends with the button";
+  EXPECT_EQ(pos(), released) << "the drag ends with the button";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,42 +463,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WindowShape, EveryKeyColouredPixelIsCutOutAndNoOther) {
-  const QRgb key = qRgb(255, 0, 255);
-  QImage picture(6, 4, QImage::Format_RGB32);
-  picture.fill(qRgb(40, 30, 20));
-  for (const QPoint hole : {QPoint(0, 0), QPoint(1, 0), QPoint(3, 2), QPoint(5, 3)}) {
-    picture.setPixel(hole, key);
+  const TPixel key = PixelRGB(255, 0, 255);
+  TPixels picture({6, 4}, TPixelFormat::kRgb32);
+  picture.Fill(PixelRGB(40, 30, 20));
+  for (const TPoint hole : {TPoint{0, 0}, TPoint{1, 0}, TPoint{3, 2}, TPoint{5, 3}}) {
+    picture.SetPixel(hole.X, hole.Y, key);
   }
-  picture.setPixel(2, 0, key ^ 1);  // one bit away from the key: kept
-  const QRegion shape = ShapeFromKeyColour(picture);
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) {
-      EXPECT_EQ(shape.contains(QPoint(x, y)), picture.pixel(x, y) != key) << x << "," << y;
+  picture.SetPixel(2, 0, key ^ 1);  // one bit away from the key: kept
+  const TRegion shape = ShapeFromKeyColour(picture);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      EXPECT_EQ(shape.Contains({x, y}), picture.Pixel(x, y) != key) << x << "," << y;
     }
   }
-  EXPECT_EQ(shape.boundingRect(), QRect(0, 0, 6, 4));
+  EXPECT_EQ(shape.BoundingRect(), (TRect{0, 0, 6, 4}));
 }
 
 TEST_F(MainWindowTest, ShapeFromTheArtworkCutsTheFrameCornersAndKeepsTheControls) {
   TFMain& form = Open("[main]\n");
-  const QRegion shape = form.mask();
+  const QRegion shape = qt::QtWidget(form).mask();
   for (const QPoint outside :
        {QPoint(0, 0), QPoint(829, 0), QPoint(0, 420), QPoint(829, 420), QPoint(830, 200)}) {
     EXPECT_FALSE(shape.contains(outside)) << outside.x() << "," << outside.y();
   }
-  for (const QWidget* control :
-       {static_cast<QWidget*>(form.ImgBtn1), static_cast<QWidget*>(form.ImgBtn2),
-        static_cast<QWidget*>(form.ImgBtn9), static_cast<QWidget*>(form.ImgBtn10),
-        static_cast<QWidget*>(form.ImgBtn4), static_cast<QWidget*>(form.ImgBtn5),
-        static_cast<QWidget*>(form.Label5)}) {
-    EXPECT_TRUE(QRegion(control->geometry()).subtracted(shape).isEmpty())
-        << control->geometry().x() << "," << control->geometry().y();
+  for (const TControl* control : std::initializer_list<const TControl*>{
+           form.ImgBtn1, form.ImgBtn2, form.ImgBtn9, form.ImgBtn10, form.ImgBtn4, form.ImgBtn5,
+           form.Label5}) {
+    EXPECT_TRUE(QRegion(Geometry(control)).subtracted(shape).isEmpty())
+        << Geometry(control).x() << "," << Geometry(control).y();
   }
   // The file bar is never seen, whatever it shows.
   form.SetFileMax(10);
   form.SetFilePosition(5);
-  EXPECT_TRUE(shape.intersected(form.ALProgressBar3->geometry()).isEmpty());
-  EXPECT_FALSE(form.rect().intersects(form.ALProgressBar3->geometry()));
+  EXPECT_TRUE(shape.intersected(Geometry(form.ALProgressBar3)).isEmpty());
+  EXPECT_FALSE(qt::QtWidget(form).rect().intersects(Geometry(form.ALProgressBar3)));
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "app/LauncherSettings.h"
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/Timer.h"
+#include "platform/gui/qt/Widgets.h"
+#include "platform/qt/Handover.h"
 #include "tests/common/TempDir.h"
 #include "update/run/GFilesThread.h"
 
@@ -49,7 +52,7 @@ TEST(StartUp, MissingOptionsIniShowsTheMessageAndEndsWithoutARun) {
   EXPECT_EQ(seen.text, "ERROR: options.ini Not Found !");
   EXPECT_EQ(seen.buttons, 1);
   EXPECT_TRUE(Application()->Terminated());
-  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_FALSE(form.Timer1->Active());
   EXPECT_FALSE(GFilesThread::IsRunBusy());
   EXPECT_EQ(test::ListTree(dir.Path()), "");
   DropTerminationRequest();
@@ -62,7 +65,7 @@ TEST(StartUp, ForumUrlZeroWritesTheInstalledMark) {
   ScopedCurrentDir here(dir.Path());
   THandover handover;
   TFMain form(handover);
-  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_TRUE(form.Timer1->Active());
   EXPECT_EQ(test::ReadFile(config / "TarnUpdater/Tarnoptions.ini"), "[main]\r\nInstalled=1\r\n");
   ::unsetenv("XDG_CONFIG_HOME");
 }
@@ -79,7 +82,7 @@ TEST(StartUp, UnwritableInstalledMarkIsShownAndTheWindowStillOpens) {
   EXPECT_EQ(seen.title, "TarnUpdater");
   EXPECT_TRUE(seen.text.startsWith("Unable to write to Toptions.ini")) << seen.text.toStdString();
   EXPECT_FALSE(Application()->Terminated());
-  EXPECT_FALSE(form.mask().isEmpty()) << "the window keeps its shape";
+  EXPECT_FALSE(qt::QtWidget(form).mask().isEmpty()) << "the window keeps its shape";
   ::unsetenv("XDG_CONFIG_HOME");
 }
 

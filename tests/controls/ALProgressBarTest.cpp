@@ -5,11 +5,16 @@
 #include <QPalette>
 #include <QTest>
 #include <QWidget>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <random>
 
 #include "controls/ALProgressBar.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/Image.h"
+#include "platform/gui/qt/Convert.h"
+#include "platform/gui/qt/Widgets.h"
 #include "platform/os/Errors.h"
 
 namespace tarn {
@@ -24,14 +29,19 @@ constexpr TColor kLast = RGB(255, 0, 0);
 // A bar of the given size showing only its bar picture, full.
 std::unique_ptr<TALProgressBar> PlainBar(int width, int height) {
   auto bar = std::make_unique<TALProgressBar>();
-  bar->resize(width, height);
+  bar->SetSize(width, height);
   bar->SetShowBorder(false);
   bar->SetShowPosText(false);
   bar->SetPosition(100);
   return bar;
 }
 
-QRgb Px(TColor color) { return ToQRgb(color); }
+TPixel Px(TColor color) { return ToPixel(color); }
+
+TPixel Rgb(int red, int green, int blue) {
+  return PixelRGB(static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                  static_cast<std::uint8_t>(blue));
+}
 
 // Replaces the application palette's button colours for one scope, so that
 // what system colours resolve to changes behind the bar's back.
@@ -98,8 +108,8 @@ TEST_P(Gradient, RunsExactlyBetweenTheColoursAlongTheBar) {
   bar->SetBarColor3(kLast);
   bar->SetBarColorStyle(c.style);
   bar->SetDirection(c.direction);
-  const QImage& frame = bar->Frame();
-  auto line = [&](int k) { return horizontal ? frame.pixel(k, 1) : frame.pixel(1, k); };
+  const TPixels& frame = bar->Frame();
+  auto line = [&](int k) { return horizontal ? frame.Pixel(k, 1) : frame.Pixel(1, k); };
   EXPECT_EQ(line(0), Px(c.firstLine));
   EXPECT_EQ(line(c.extent - 1), Px(c.lastLine));
   if (c.middleLine > 0) {
@@ -108,7 +118,7 @@ TEST_P(Gradient, RunsExactlyBetweenTheColoursAlongTheBar) {
   }
   for (int k = 0; k < c.extent; ++k) {  // each line is one colour across the bar
     for (int across = 0; across < 3; ++across) {
-      ASSERT_EQ(horizontal ? frame.pixel(k, across) : frame.pixel(across, k), line(k)) << k;
+      ASSERT_EQ(horizontal ? frame.Pixel(k, across) : frame.Pixel(across, k), line(k)) << k;
     }
   }
 }
@@ -127,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ALProgressBar, ThreeColourGradientInterpolatesLikeMulDiv) {
   auto bar = PlainBar(200, 2);
   // Column 1 is step 2 of 100 from green to yellow: red 255/99, green 128 + 127/99.
-  EXPECT_EQ(bar->Frame().pixel(1, 0), qRgb(3, 129, 0));
+  EXPECT_EQ(bar->Frame().Pixel(1, 0), Rgb(3, 129, 0));
   // Column 101 is step 2 of 100 from yellow to red: green 255 - 255/99.
-  EXPECT_EQ(bar->Frame().pixel(101, 0), qRgb(255, 252, 0));
+  EXPECT_EQ(bar->Frame().Pixel(101, 0), Rgb(255, 252, 0));
 }
 
 TEST(ALProgressBar, FilledLengthRoundsTiesToEven) {
@@ -141,7 +151,7 @@ TEST(ALProgressBar, FilledLengthRoundsTiesToEven) {
   for (auto [position, filled] : {std::pair{1, 2}, std::pair{3, 8}, std::pair{4, 10}}) {
     bar->SetPosition(position);
     for (int x = 0; x < 10; ++x) {
-      EXPECT_EQ(bar->Frame().pixel(x, 1), Px(x < filled ? kBar : kBack)) << position << " " << x;
+      EXPECT_EQ(bar->Frame().Pixel(x, 1), Px(x < filled ? kBar : kBack)) << position << " " << x;
     }
   }
 }
@@ -156,7 +166,7 @@ class Direction : public ::testing::TestWithParam<DirectionCase> {};
 TEST_P(Direction, PaintsTheFarSideInTheBackgroundInsideTheBorder) {
   const auto& c = GetParam();
   TALProgressBar bar;
-  bar.resize(12, 12);
+  bar.SetSize(12, 12);
   bar.SetShowPosText(false);
   bar.SetBarColorStyle(cs1Color);
   bar.SetBarColor1(kBar);
@@ -177,7 +187,7 @@ TEST_P(Direction, PaintsTheFarSideInTheBackgroundInsideTheBorder) {
                  y < c.unfilled.Bottom) {
         expected = kBack;
       }
-      ASSERT_EQ(bar.Frame().pixel(x, y), Px(expected)) << x << "," << y;
+      ASSERT_EQ(bar.Frame().Pixel(x, y), Px(expected)) << x << "," << y;
     }
   }
 }
@@ -191,20 +201,20 @@ INSTANTIATE_TEST_SUITE_P(Bar, Direction,
 TEST(ALProgressBar, NewBarIsASunkenEmptyFrameInSystemColours) {
   TALProgressBar bar;
   bar.SetShowPosText(false);
-  const QImage& frame = bar.Frame();
-  ASSERT_EQ(frame.size(), QSize(200, 20));
-  EXPECT_EQ(frame.pixel(199, 0), Px(clBtnShadow));
-  EXPECT_EQ(frame.pixel(0, 19), Px(clBtnShadow));
-  EXPECT_EQ(frame.pixel(100, 19), Px(clBtnHighlight));
-  EXPECT_EQ(frame.pixel(199, 19), Px(clBtnHighlight));
-  EXPECT_EQ(frame.pixel(1, 1), Px(clBtnFace));
-  EXPECT_EQ(frame.pixel(198, 18), Px(clBtnFace));
+  const TPixels& frame = bar.Frame();
+  ASSERT_EQ(frame.Size(), (TSize{200, 20}));
+  EXPECT_EQ(frame.Pixel(199, 0), Px(clBtnShadow));
+  EXPECT_EQ(frame.Pixel(0, 19), Px(clBtnShadow));
+  EXPECT_EQ(frame.Pixel(100, 19), Px(clBtnHighlight));
+  EXPECT_EQ(frame.Pixel(199, 19), Px(clBtnHighlight));
+  EXPECT_EQ(frame.Pixel(1, 1), Px(clBtnFace));
+  EXPECT_EQ(frame.Pixel(198, 18), Px(clBtnFace));
 }
 
 TEST(ALProgressBar, BitmapTilesFromTheTopLeftCutAtTheEdges) {
-  QImage tile(3, 2, QImage::Format_RGB32);
+  TPixels tile({3, 2}, TPixelFormat::kRgb32);
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 3; ++x) tile.setPixel(x, y, qRgb(40 * x, 100 * y, 7));
+    for (int x = 0; x < 3; ++x) tile.SetPixel(x, y, Rgb(40 * x, 100 * y, 7));
   }
   TBitmap bitmap;
   bitmap.SetImage(tile);
@@ -214,7 +224,7 @@ TEST(ALProgressBar, BitmapTilesFromTheTopLeftCutAtTheEdges) {
     bar->SetBarBitmap(bitmap);
     for (int y = 0; y < 5; ++y) {
       for (int x = 0; x < 8; ++x) {
-        ASSERT_EQ(bar->Frame().pixel(x, y), tile.pixel(x % 3, y % 2)) << x << "," << y;
+        ASSERT_EQ(bar->Frame().Pixel(x, y), tile.Pixel(x % 3, y % 2)) << x << "," << y;
       }
     }
   }
@@ -230,12 +240,12 @@ TEST(ALProgressBar, PositionOutsideTheRangeOrUnchangedIsIgnored) {
   EXPECT_EQ(bar->Position(), 5);
 
   // Equal: no paint, so a changed system colour does not show yet.
-  const QImage before = bar->Frame();
+  const TPixels before = bar->Frame();
   ScopedButtonColor changed(qRgb(1, 2, 3));
   bar->SetPosition(5);
   EXPECT_EQ(bar->Frame(), before);
   bar->SetPosition(4);
-  EXPECT_EQ(bar->Frame().pixel(9, 0), qRgb(1, 2, 3));
+  EXPECT_EQ(bar->Frame().Pixel(9, 0), Rgb(1, 2, 3));
 }
 
 TEST(ALProgressBar, RangeChangesLeavePositionAlone) {
@@ -246,12 +256,12 @@ TEST(ALProgressBar, RangeChangesLeavePositionAlone) {
   bar->SetPosition(50);
   bar->SetMax(20);  // below Position: the bar shows full
   EXPECT_EQ(bar->Position(), 50);
-  EXPECT_EQ(bar->Frame().pixel(9, 0), Px(kBar));
+  EXPECT_EQ(bar->Frame().Pixel(9, 0), Px(kBar));
   bar->SetPosition(21);  // still out of range
   EXPECT_EQ(bar->Position(), 50);
   bar->SetMax(100);
   bar->SetMin(50);  // at Position: empty
-  EXPECT_EQ(bar->Frame().pixel(0, 0), Px(kBack));
+  EXPECT_EQ(bar->Frame().Pixel(0, 0), Px(kBack));
   bar->SetMin(-50);
   bar->SetMax(-60);  // Max below Min takes no Position at all
   bar->SetPosition(-55);
@@ -263,42 +273,42 @@ TEST(ALProgressBar, OnlyPositionPaintsFromTheCachedBarPicture) {
   bar->SetBarColorStyle(cs2Colors);
   bar->SetBarColor1(clBtnFace);
   bar->SetPosition(99);
-  const QRgb before = bar->Frame().pixel(0, 0);
+  const TPixel before = bar->Frame().Pixel(0, 0);
   ScopedButtonColor changed(qRgb(1, 2, 3));
   bar->SetPosition(98);
-  EXPECT_EQ(bar->Frame().pixel(0, 0), before);
+  EXPECT_EQ(bar->Frame().Pixel(0, 0), before);
   bar->SetMax(100);  // the same value, but any other setter rebuilds
-  EXPECT_EQ(bar->Frame().pixel(0, 0), qRgb(1, 2, 3));
+  EXPECT_EQ(bar->Frame().Pixel(0, 0), Rgb(1, 2, 3));
 }
 
 TEST(ALProgressBar, PositionAfterAResizeComposesTheWholeFrame) {
   auto bar = PlainBar(20, 4);
   bar->SetBarColor1(kFirst);
-  bar->resize(40, 4);  // hidden: no paint
+  bar->SetSize(40, 4);  // hidden: no paint
   bar->SetPosition(99);
-  ASSERT_EQ(bar->Frame().size(), QSize(40, 4));
-  EXPECT_EQ(bar->Frame().pixel(0, 3), Px(kFirst));  // from the bar picture of the old size
+  ASSERT_EQ(bar->Frame().Size(), (TSize{40, 4}));
+  EXPECT_EQ(bar->Frame().Pixel(0, 3), Px(kFirst));  // from the bar picture of the old size
 }
 
 // A Position paint redoes only part of the frame; whatever came before, the
 // frame must end up as a paint of the whole would leave it.
 TEST(ALProgressBar, PositionPaintsLeaveTheFrameAsAWholePaintWould) {
   TBitmap tiles;
-  QImage tile(7, 5, QImage::Format_RGB32);
+  TPixels tile({7, 5}, TPixelFormat::kRgb32);
   for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 7; ++x) tile.setPixel(x, y, qRgb(30 * x, 50 * y, 120));
+    for (int x = 0; x < 7; ++x) tile.SetPixel(x, y, Rgb(30 * x, 50 * y, 120));
   }
   tiles.SetImage(tile);
   std::mt19937 random(8);
   auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
-  for (QSize size : {QSize(200, 20), QSize(37, 15), QSize(16, 60)}) {
+  for (TSize size : {TSize{200, 20}, TSize{37, 15}, TSize{16, 60}}) {
     TALProgressBar bar, whole;  // whole paints everything after every change
     auto both = [&](auto&& change) {
       change(bar);
       change(whole);
     };
     both([&](TALProgressBar& b) {
-      b.resize(size);
+      b.SetSize(size.Width, size.Height);
       b.SetShowBorder(true);  // builds the bar picture a Position paint starts from
     });
     for (int step = 0; step < 400; ++step) {
@@ -327,7 +337,7 @@ TEST(ALProgressBar, PositionPaintsLeaveTheFrameAsAWholePaintWould) {
         });
       }
       whole.SetShowBorder(whole.ShowBorder());
-      ASSERT_EQ(bar.Frame(), whole.Frame()) << "step " << step << " at " << size.width();
+      ASSERT_EQ(bar.Frame(), whole.Frame()) << "step " << step << " at " << size.Width;
     }
   }
 }
@@ -335,7 +345,7 @@ TEST(ALProgressBar, PositionPaintsLeaveTheFrameAsAWholePaintWould) {
 // Two bars in one colour throughout differ only in their texts.
 std::unique_ptr<TALProgressBar> TextBar() {
   auto bar = std::make_unique<TALProgressBar>();
-  bar->resize(80, 20);
+  bar->SetSize(80, 20);
   bar->SetShowBorder(false);
   bar->SetBarColorStyle(cs1Color);
   bar->SetBarColor1(clWhite);
@@ -344,7 +354,7 @@ std::unique_ptr<TALProgressBar> TextBar() {
   return bar;
 }
 
-QImage FrameShowing(std::int32_t position, const std::string& prefix, const std::string& suffix) {
+TPixels FrameShowing(std::int32_t position, const std::string& prefix, const std::string& suffix) {
   auto bar = TextBar();
   bar->SetPosTextPrefix(prefix);
   bar->SetPosTextSuffix(suffix);
@@ -373,11 +383,11 @@ struct Ink {
   int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
 };
 
-Ink InkOf(const QImage& frame) {
+Ink InkOf(const TPixels& frame) {
   Ink ink;
-  for (int y = 0; y < frame.height(); ++y) {
-    for (int x = 0; x < frame.width(); ++x) {
-      if (frame.pixel(x, y) == qRgb(255, 255, 255)) continue;
+  for (int y = 0; y < frame.Height(); ++y) {
+    for (int x = 0; x < frame.Width(); ++x) {
+      if (frame.Pixel(x, y) == Rgb(255, 255, 255)) continue;
       ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x),
              std::max(ink.bottom, y)};
     }
@@ -402,20 +412,20 @@ TEST(ALProgressBar, TextIsCentredAndFollowsFontChanges) {
   bool red = false;
   for (int y = large.top; y <= large.bottom; ++y) {
     for (int x = large.left; x <= large.right; ++x) {
-      const QRgb pixel = bar->Frame().pixel(x, y);
-      red |= qRed(pixel) == 255 && qGreen(pixel) < 64 && qBlue(pixel) < 64;
+      const TPixel pixel = bar->Frame().Pixel(x, y);
+      red |= PixelRed(pixel) == 255 && PixelGreen(pixel) < 64 && PixelBlue(pixel) < 64;
     }
   }
   EXPECT_TRUE(red);
 }
 
 TEST(ALProgressBar, TinyBarsPaintWithoutFault) {
-  for (auto size : {QSize(0, 0), QSize(1, 1), QSize(2, 1), QSize(1, 3)}) {
+  for (auto size : {TSize{0, 0}, TSize{1, 1}, TSize{2, 1}, TSize{1, 3}}) {
     TALProgressBar bar;
-    bar.resize(size);
+    bar.SetSize(size.Width, size.Height);
     bar.SetPercentage(true);
     bar.SetPosition(50);
-    EXPECT_EQ(bar.Frame().size(), size.isEmpty() ? QSize(0, 0) : size);
+    EXPECT_EQ(bar.Frame().Size(), size.Empty() ? TSize() : size);
   }
 }
 
@@ -424,44 +434,49 @@ TEST(ALProgressBar, TinyBarsPaintWithoutFault) {
 class OnWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    form_.resize(300, 100);
-    bar_ = new TALProgressBar(&form_);
-    bar_->move(50, 40);
-    form_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    form_.SetClientSize(300, 100);
+    bar_ = form_.Make<TALProgressBar>();
+    bar_->SetBounds(50, 40, 200, 20);
+    form_.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&qt::QtWidget(form_)));
   }
-  QImage Surface(const QRect& rect) {
-    const QPaintDevice* device = form_.backingStore()->paintDevice();
+  TPixels Surface(const TRect& rect) {
+    const QPaintDevice* device = qt::QtWidget(form_).backingStore()->paintDevice();
     EXPECT_EQ(device->devType(), QInternal::Image);
-    return static_cast<const QImage*>(device)->copy(rect).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = static_cast<const QImage*>(device)
+                             ->copy(qt::ToQRect(rect))
+                             .convertToFormat(QImage::Format_RGB32);
+    TPixels pixels({shown.width(), shown.height()}, TPixelFormat::kRgb32);
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) pixels.SetPixel(x, y, shown.pixel(x, y));
+    }
+    return pixels;
   }
 
-  QWidget form_;
+  TForm form_;
   TALProgressBar* bar_ = nullptr;
 };
 
 TEST_F(OnWindow, EveryPaintReachesTheWindowSurfaceAtOnce) {
   for (int position : {37, 38, 90, 12, 100, 0}) {
     bar_->SetPosition(position);
-    ASSERT_EQ(Surface(bar_->geometry()), bar_->Frame()) << position;
+    ASSERT_EQ(Surface(bar_->BoundsRect()), bar_->Frame()) << position;
   }
   bar_->SetBarColor1(kBar);
-  EXPECT_EQ(Surface(bar_->geometry()), bar_->Frame());
+  EXPECT_EQ(Surface(bar_->BoundsRect()), bar_->Frame());
 }
 
 TEST_F(OnWindow, WhatLiesAboveTheBarStaysOnTop) {
-  auto* cover = new QWidget(&form_);
-  cover->setAutoFillBackground(true);
-  QPalette palette = cover->palette();
-  palette.setColor(QPalette::Window, QColor(qRgb(9, 99, 9)));
-  cover->setPalette(palette);
-  cover->setGeometry(60, 40, 20, 20);
-  cover->show();
+  auto* cover = form_.Make<TImage>();  // made later, so it lies above
+  TPixels green({20, 20}, TPixelFormat::kRgb32);
+  green.Fill(Rgb(9, 99, 9));
+  cover->Picture().SetImage(green);
+  cover->SetBounds(60, 40, 20, 20);
   QCoreApplication::processEvents();
   bar_->SetPosition(60);
-  const QImage surface = Surface(bar_->geometry());
-  EXPECT_EQ(surface.pixel(15, 5), qRgb(9, 99, 9));
-  EXPECT_EQ(surface.pixel(100, 5), bar_->Frame().pixel(100, 5));
+  const TPixels surface = Surface(bar_->BoundsRect());
+  EXPECT_EQ(surface.Pixel(15, 5), Rgb(9, 99, 9));
+  EXPECT_EQ(surface.Pixel(100, 5), bar_->Frame().Pixel(100, 5));
 }
 
 }  // namespace

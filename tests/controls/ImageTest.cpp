@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
+#include "platform/gui/Form.h"
 #include "platform/gui/Image.h"
+#include "platform/gui/qt/Widgets.h"
 #include "platform/os/Errors.h"
 #include "tests/common/TempDir.h"
 
@@ -13,7 +16,7 @@ namespace {
 const QRgb kParent = qRgb(20, 40, 60);
 const QRgb kInk = qRgb(250, 0, 0);
 
-// Left half transparent, right half opaque ink.
+// Left half transparent, right half opaque ink, as a PNG would hold it.
 QImage HalfTransparent() {
   QImage image(4, 2, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
@@ -21,6 +24,15 @@ QImage HalfTransparent() {
     for (int x = 2; x < 4; ++x) image.setPixel(x, y, kInk);
   }
   return image;
+}
+
+// The same as our pixels.
+TPixels HalfTransparentPixels() {
+  TPixels pixels({4, 2}, TPixelFormat::kArgb32Premultiplied);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 2; x < 4; ++x) pixels.SetPixel(x, y, kInk);
+  }
+  return pixels;
 }
 
 TEST(Picture, LoadsAPngWithItsAlphaFromAFile) {
@@ -31,44 +43,47 @@ TEST(Picture, LoadsAPngWithItsAlphaFromAFile) {
   picture.OnChange = [&] { ++changes; };
   picture.LoadFromFile(dir.SystemPath() + "face.png");
   EXPECT_EQ(changes, 1);
-  ASSERT_EQ(picture.Image().size(), QSize(4, 2));
-  EXPECT_EQ(qAlpha(picture.Image().pixel(0, 0)), 0);
-  EXPECT_EQ(picture.Image().pixel(3, 1), kInk);
+  ASSERT_EQ(picture.Image().Size(), (TSize{4, 2}));
+  EXPECT_EQ(PixelAlpha(picture.Image().Pixel(0, 0)), 0);
+  EXPECT_EQ(picture.Image().Pixel(3, 1), kInk);
 }
 
 TEST(Picture, LoadFailuresRaiseAndKeepThePicture) {
   test::TempDir dir;
   test::WriteFile(dir / "bad.png", "not a picture");
   TPicture picture;
-  picture.SetImage(HalfTransparent());
+  picture.SetImage(HalfTransparentPixels());
   EXPECT_THROW(picture.LoadFromFile(dir.SystemPath() + "missing.png"), EFOpenError);
   EXPECT_THROW(picture.LoadFromFile(dir.SystemPath() + "bad.png"), EInvalidGraphic);
   EXPECT_THROW(picture.LoadFromResource(":/no/such/picture.png"), EResNotFound);
   EXPECT_THROW(picture.LoadFromResource("face.png"), EResNotFound);
-  EXPECT_EQ(picture.Image().pixel(3, 1), kInk);
+  EXPECT_EQ(picture.Image().Pixel(3, 1), kInk);
 }
 
+// A form whose own surface is one colour.
+class Backdrop : public TForm {
+ protected:
+  void Paint(TPaintTarget& target) override { target.FillRect(ClientRect(), RGB(20, 40, 60)); }
+};
+
 TEST(Image, ShowsItsPictureOverTheParentAndClicks) {
-  QWidget form;
-  form.resize(40, 20);
-  form.setAutoFillBackground(true);
-  QPalette palette = form.palette();
-  palette.setColor(QPalette::Window, QColor(kParent));
-  form.setPalette(palette);
-  auto* image = new TImage(&form);
+  Backdrop form;
+  form.SetClientSize(40, 20);
+  auto* image = form.Make<TImage>();
   image->SetBounds(10, 5, 20, 10);
-  image->Picture().SetImage(HalfTransparent());
+  image->Picture().SetImage(HalfTransparentPixels());
   int clicks = 0;
   image->OnClick = [&](TControl* sender) { clicks += sender == image; };
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.Show();
+  QWidget& window = qt::QtWidget(form);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-  const QImage shown = form.grab().toImage();
+  const QImage shown = window.grab().toImage();
   EXPECT_EQ(shown.pixel(11, 6), kParent);  // transparent part
   EXPECT_EQ(shown.pixel(13, 6), kInk);
   EXPECT_EQ(shown.pixel(15, 6), kParent);  // beyond the picture, unscaled
 
-  QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(12, 6));
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(12, 6));
   EXPECT_EQ(clicks, 1);
 }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "controls/ImgBtn.h"
+#include "platform/gui/Form.h"
+#include "platform/gui/qt/Widgets.h"
 
 namespace tarn {
 namespace {
@@ -44,19 +46,19 @@ class Pointer {
   Qt::MouseButtons buttons_;
 };
 
-QImage Solid(QRgb color) {
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(color);
+TPixels Solid(QRgb color) {
+  TPixels image({4, 4}, TPixelFormat::kRgb32);
+  image.Fill(color);
   return image;
 }
 
 // A window that counts the presses that reach its own surface.
-class Form : public QWidget {
+class Form : public TForm {
  public:
   int presses = 0;
 
  protected:
-  void mousePressEvent(QMouseEvent*) override { ++presses; }
+  void MouseDown(TMouseButton, int, int) override { ++presses; }
 };
 
 const QRgb kNormal = qRgb(200, 0, 0);
@@ -69,8 +71,8 @@ class ImgBtnTest : public ::testing::Test {
   static constexpr QPoint kOutside{250, 150};
 
   void SetUp() override {
-    form_.resize(300, 200);
-    button_ = new TImgBtn(&form_);
+    form_.SetClientSize(300, 200);
+    button_ = form_.Make<TImgBtn>();
     button_->SetBounds(50, 50, 100, 40);
     TPicture picture;
     picture.SetImage(Solid(kNormal));
@@ -80,9 +82,9 @@ class ImgBtnTest : public ::testing::Test {
     picture.SetImage(Solid(kHover));
     button_->SetPicUp(picture);
     Record();
-    form_.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
-    pointer_.emplace(form_);
+    form_.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&qt::QtWidget(form_)));
+    pointer_.emplace(qt::QtWidget(form_));
     pointer_->MoveTo(kOutside);
   }
 
@@ -100,9 +102,9 @@ class ImgBtnTest : public ::testing::Test {
   }
 
   std::string Shown() const {
-    const QImage& image = button_->Picture().Image();
-    if (image.isNull()) return "none";
-    switch (image.pixel(0, 0)) {
+    const TPixels& image = button_->Picture().Image();
+    if (image.Empty()) return "none";
+    switch (image.Pixel(0, 0)) {
       case kNormal:
         return "pic";
       case kDown:
@@ -212,17 +214,17 @@ TEST_F(ImgBtnTest, PressesOnTheButtonDoNotReachTheWindowBehindIt) {
 }
 
 TEST(ImgBtn, WithoutPicturesShowsNothingInAnyState) {
-  QWidget form;
-  form.resize(200, 100);
-  auto* button = new TImgBtn(&form);
+  TForm form;
+  form.SetClientSize(200, 100);
+  auto* button = form.Make<TImgBtn>();
   button->SetBounds(0, 0, 100, 50);
   int clicks = 0;
   bool everShown = false;
   button->OnMouseUp = [&](TWMMouse&) { everShown |= !button->Picture().Empty(); };
   button->OnClick = [&](TControl*) { ++clicks; };
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  Pointer pointer(form);
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&qt::QtWidget(form)));
+  Pointer pointer(qt::QtWidget(form));
   pointer.MoveTo({10, 10});
   pointer.Press();
   everShown |= !button->Picture().Empty();

@@ -14,6 +14,8 @@
 #include "controls/ALProgressBar.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/SmoothLabel.h"
+#include "platform/gui/qt/Widgets.h"
+#include "platform/qt/Handover.h"
 #include "tests/common/BZip2Data.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
@@ -50,8 +52,8 @@ TEST(ProgressOnScreen, BarAndCaptionMoveWhileOneFileTricklesIn) {
 
   THandover handover;
   TFMain form(handover);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&qt::QtWidget(form)));
 
   // What the player could read, a few times per frame.
   std::set<int> barOnTheWay;

@@ -1,12 +1,16 @@
-#include "platform/gui/WindowSurface.h"
+#include "platform/gui/qt/WindowSurface.h"
 
 #include <QBackingStore>
+#include <QImage>
+#include <QRect>
 #include <QMetaObject>
 #include <QWidget>
 #include <QWindow>
 #include <cstring>
 
-namespace tarn {
+#include "platform/gui/qt/Convert.h"
+
+namespace tarn::qt {
 namespace {
 
 bool IsPlain32Bit(const QImage& image) {
@@ -53,27 +57,25 @@ QRect VisiblePart(const QWidget& widget, const QWidget& window, const QRect& rec
   return area & window.rect();
 }
 
-void CopyRows(QImage& surface, const QRect& area, const QImage& image, QPoint imageOrigin) {
+void CopyRows(QImage& surface, const QRect& area, const TPixels& image, QPoint imageOrigin) {
   const auto bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
   const auto toStride = surface.bytesPerLine();
-  const auto fromStride = image.bytesPerLine();
   uchar* to = surface.bits() + area.top() * toStride + area.left() * sizeof(QRgb);
-  const uchar* from = image.constBits() + (area.top() - imageOrigin.y()) * fromStride +
-                      (area.left() - imageOrigin.x()) * sizeof(QRgb);
-  for (int y = area.top(); y <= area.bottom(); ++y, to += toStride, from += fromStride) {
-    std::memcpy(to, from, bytes);
+  for (int y = area.top(); y <= area.bottom(); ++y, to += toStride) {
+    std::memcpy(to, image.Row(y - imageOrigin.y()) + (area.left() - imageOrigin.x()), bytes);
   }
 }
 
 }  // namespace
 
-bool TWindowSurfaceWriter::Write(QWidget& widget, QPoint pos, const QImage& image,
-                                 const QRect& source) {
-  if (image.format() != QImage::Format_RGB32) return false;
+bool TWindowSurfaceWriter::Write(QWidget& widget, TPoint pos, const TPixels& image,
+                                 const TRect& source) {
+  if (image.Format() != TPixelFormat::kRgb32) return false;
   QWidget& window = *widget.window();
   const QWindow* handle = window.windowHandle();
   if (handle == nullptr || !handle->isExposed()) return true;  // nothing shows; expose repaints
-  const QRect area = VisiblePart(widget, window, QRect(pos, source.size()) & widget.rect());
+  const QRect area =
+      VisiblePart(widget, window, ToQRect(TRect::At(pos, source.Size())) & widget.rect());
   if (area.isEmpty()) return true;
   if (CoveredBySibling(widget, window, area)) return false;
   QBackingStore* store = window.backingStore();
@@ -86,7 +88,7 @@ bool TWindowSurfaceWriter::Write(QWidget& widget, QPoint pos, const QImage& imag
                       : nullptr;
   const bool fits = surface != nullptr && IsPlain32Bit(*surface) && surface->rect().contains(area);
   // Where the image's origin lies on the surface.
-  const QPoint origin = pos - source.topLeft() + widget.mapTo(&window, QPoint(0, 0));
+  const QPoint origin = ToQPoint(pos - source.TopLeft()) + widget.mapTo(&window, QPoint(0, 0));
   if (fits) CopyRows(*surface, area, image, origin);
   store->endPaint();
   if (!fits) return false;
@@ -110,4 +112,4 @@ void TWindowSurfaceWriter::Flush(QWidget& widget) {
   }
 }
 
-}  // namespace tarn
+}  // namespace tarn::qt

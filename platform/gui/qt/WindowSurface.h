@@ -5,22 +5,23 @@
 // store, without a paint cycle. The backing store reaches the display at the
 // next turn of the event loop, once for everything written meanwhile.
 
-#include <QImage>
 #include <QPoint>
-#include <QRect>
 #include <QRegion>
+
+#include "platform/gui/Geometry.h"
+#include "platform/gui/Pixels.h"
 
 class QWidget;
 
-namespace tarn {
+namespace tarn::qt {
 
 class TWindowSurfaceWriter {
  public:
-  // Copies the part source of an opaque RGB32 image to pos of widget, cut to
-  // what of the widget its ancestors show. False when that cannot be done faithfully (a
-  // sibling lies over the widget, the surface is no plain 32-bit image at
-  // scale 1): then the caller repaints through Qt.
-  bool Write(QWidget& widget, QPoint pos, const QImage& image, const QRect& source);
+  // Copies the part source of an opaque image to pos of widget, cut to what
+  // of the widget its ancestors show. False when that cannot be done
+  // faithfully (a sibling lies over the widget, the surface is no plain
+  // 32-bit image at scale 1): then the caller repaints through Qt.
+  bool Write(QWidget& widget, TPoint pos, const TPixels& image, const TRect& source);
 
  private:
   void Flush(QWidget& widget);
@@ -29,4 +30,4 @@ class TWindowSurfaceWriter {
   bool flushPosted_ = false;
 };
 
-}  // namespace tarn
+}  // namespace tarn::qt
