@@ -47,7 +47,8 @@ TMappedFile TMappedFile::MapForWriting(TFileStream& file, std::uint64_t size) {
   }
   if (size != 0) {
     // Returns the error rather than setting errno.
-    const int error = ::posix_fallocate(static_cast<int>(file.Handle()), 0, static_cast<off_t>(size));
+    const int error =
+        ::posix_fallocate(static_cast<int>(file.Handle()), 0, static_cast<off_t>(size));
     if (error != 0) throw EInOutError(error);
   }
   TMappedFile mapped(Map(static_cast<int>(file.Handle()), size, PROT_READ | PROT_WRITE), size);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/CreatedFiles.h"
 #include "tests/common/BZip2Data.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WaitUntil.h"
 #include "tests/delta/PatchFixture.h"
-#include "support/CreatedFiles.h"
 #include "update/install/Leftovers.h"
 
 namespace tarn {

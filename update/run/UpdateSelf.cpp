@@ -125,9 +125,8 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
   const auto sha256 = strong.find(self.Path);
   FetchTerms terms;
   terms.Bound = BodyBound{static_cast<std::uint64_t>(std::max(size, 0)), sha256 != strong.end()};
-  const auto fetched =
-      reports.DownloadFromMirrors(source.Mirrors, source.ListMirror,
-                                  EncodeUrlPath(self.Path) + ".bz2", local + ".bz2", terms);
+  const auto fetched = reports.DownloadFromMirrors(
+      source.Mirrors, source.ListMirror, EncodeUrlPath(self.Path) + ".bz2", local + ".bz2", terms);
   if (!fetched) {
     LogLine(std::string(kFailed) + ": " + fetched.Reason);
     DeleteFile(local + ".bz2");
