@@ -62,14 +62,14 @@ TALProgressBar* MakeSkinnedBar(TForm& form, const TBitmap& bar, int position) {
 
 // A face the captions ask for, with the free faces that stand in for it.
 struct TFace {
-  const char* name;
-  int height;
-  bool bold;
-  TFontFallback fallback;
+  const char* Name;
+  int Height;
+  bool Bold;
+  TFontFallback Fallback;
 };
 
 void SetFace(TFont& font, const TFace& face) {
-  font.SetFace(face.name, face.fallback, face.height, face.bold);
+  font.SetFace(face.Name, face.Fallback, face.Height, face.Bold);
 }
 
 TSmoothLabel* MakeLabel(TForm& form, TRect bounds, const TFace& face, TColor start, TColor end,
@@ -106,7 +106,7 @@ TNotifyEvent Bind(TFMain& form, void (TFMain::*handler)()) {
 // for it loses its middle, never the start of a path or the file's name.
 std::string FittedCaption(TSmoothLabel& label, const std::string& text) {
   const int room = label.Width();
-  if (MeasureText(label.Font(), text).width <= room) return text;
+  if (MeasureText(label.Font(), text).Width <= room) return text;
   constexpr std::string_view kEllipsis = "\u2026";
   // Where each character starts, and the end: the text is UTF-8.
   std::vector<std::size_t> starts;
@@ -125,7 +125,7 @@ std::string FittedCaption(TSmoothLabel& label, const std::string& text) {
   std::size_t tooMany = count;
   while (tooMany - fits > 1) {
     const std::size_t keep = fits + (tooMany - fits) / 2;
-    if (MeasureText(label.Font(), elided(keep)).width <= room) {
+    if (MeasureText(label.Font(), elided(keep)).Width <= room) {
       fits = keep;
     } else {
       tooMany = keep;
@@ -136,7 +136,7 @@ std::string FittedCaption(TSmoothLabel& label, const std::string& text) {
 
 TIcon ProgramIcon() {
   TIcon icon;
-  for (const char* path : artwork::kIcons) icon.images.push_back(LoadImageResource(path));
+  for (const char* path : artwork::kIcons) icon.Images.push_back(LoadImageResource(path));
   return icon;
 }
 

@@ -32,7 +32,7 @@ QMap<QString, QImage> DrawAll() {
       {layout::kLinkButton, "FACEBOOK", leather, 18, 2.4},
   };
   for (const ButtonStyle& style : buttons) {
-    const QString name = style.caption.toLower().remove(' ');
+    const QString name = style.Caption.toLower().remove(' ');
     pictures[name] = DrawButton(style, false);
     pictures[name + "_hover"] = DrawButton(style, true);
   }

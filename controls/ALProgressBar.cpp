@@ -55,8 +55,8 @@ void TALProgressBar::SetPosition(std::int32_t value) {
   FPosition = value;
   FRebuildBar = false;
   struct Restore {
-    bool& flag;
-    ~Restore() { flag = true; }
+    bool& Flag;
+    ~Restore() { Flag = true; }
   } restore{FRebuildBar};
   Paint();
 }
@@ -100,9 +100,9 @@ void TALProgressBar::Paint() {
 
   TCanvas& frame = FFrame.Canvas();
   frame.SetClip(area);
-  DrawBar(FRebuildBar, look.filled);
+  DrawBar(FRebuildBar, look.Filled);
   if (FShowBorder) DrawBorder();
-  if (FShowPosText) DrawPosText(look.text);
+  if (FShowPosText) DrawPosText(look.Text);
   frame.ClearClip();
   FLastLook = std::move(look);
   Canvas().Draw(area.Left, area.Top, FFrame.Image(), area);
@@ -110,11 +110,11 @@ void TALProgressBar::Paint() {
 
 TALProgressBar::TFrameLook TALProgressBar::Look(TTextPlacement text) {
   TFrameLook look;
-  look.size = FFrame.Image().Size();
-  look.colors = {ToPixel(FBackgroundColor), ToPixel(FBarColor1), ToPixel(FBorderColor1),
+  look.Size = FFrame.Image().Size();
+  look.Colors = {ToPixel(FBackgroundColor), ToPixel(FBarColor1), ToPixel(FBorderColor1),
                  ToPixel(FBorderColor2), ToPixel(FFrame.Canvas().Font().Color())};
-  look.filled = FilledLength();
-  look.text = std::move(text);
+  look.Filled = FilledLength();
+  look.Text = std::move(text);
   return look;
 }
 
@@ -123,14 +123,14 @@ TALProgressBar::TFrameLook TALProgressBar::Look(TTextPlacement text) {
 // resolved colour changed.
 TRect TALProgressBar::AreaToRedo(const TFrameLook& look) {
   const TRect whole = FFrame.Image().Rect();
-  if (FRebuildBar || InSystemPaint() || !FLastLook || FLastLook->size != look.size ||
-      FLastLook->colors != look.colors) {
+  if (FRebuildBar || InSystemPaint() || !FLastLook || FLastLook->Size != look.Size ||
+      FLastLook->Colors != look.Colors) {
     return whole;
   }
-  const auto [from, to] = std::minmax(FLastLook->filled, look.filled);
-  const TTextPlacement& before = FLastLook->text;
-  const TRect text = FFrame.Canvas().TextChange({before.x, before.y}, before.text,
-                                                {look.text.x, look.text.y}, look.text.text);
+  const auto [from, to] = std::minmax(FLastLook->Filled, look.Filled);
+  const TTextPlacement& before = FLastLook->Text;
+  const TRect text = FFrame.Canvas().TextChange({before.X, before.Y}, before.Text,
+                                                {look.Text.X, look.Text.Y}, look.Text.Text);
   return (FillSpan(from, to) | text) & whole;
 }
 
@@ -218,7 +218,7 @@ void TALProgressBar::BuildGradient() {
   const int second = three ? extent - first : 0;
 
   struct Run {
-    TColor from = 0, to = 0;
+    TColor From = 0, To = 0;
   };
   Run run1{FBarColor1, FBarColor2};
   Run run2;
@@ -233,9 +233,9 @@ void TALProgressBar::BuildGradient() {
     const TRect rect = horizontal ? TRect{line, 0, line + 1, h} : TRect{0, line, w, line + 1};
     FBarCache.Canvas().FillRect(rect, color);
   };
-  for (int k = 0; k < first; ++k) drawLine(k, GradientColor(run1.from, run1.to, k + 1, first));
+  for (int k = 0; k < first; ++k) drawLine(k, GradientColor(run1.From, run1.To, k + 1, first));
   for (int k = 0; k < second; ++k) {
-    drawLine(first + k, GradientColor(run2.from, run2.to, k + 1, second));
+    drawLine(first + k, GradientColor(run2.From, run2.To, k + 1, second));
   }
 }
 
@@ -252,14 +252,14 @@ void TALProgressBar::DrawBorder() {
 
 TALProgressBar::TTextPlacement TALProgressBar::PlacePosText() {
   TTextPlacement placement{FPosTextPrefix + PosNumber() + FPosTextSuffix};
-  const TSize extent = FFrame.Canvas().TextExtent(placement.text);
-  placement.x = FFrame.Width() / 2 - extent.Width / 2;
-  placement.y = FFrame.Height() / 2 - extent.Height / 2;
+  const TSize extent = FFrame.Canvas().TextExtent(placement.Text);
+  placement.X = FFrame.Width() / 2 - extent.Width / 2;
+  placement.Y = FFrame.Height() / 2 - extent.Height / 2;
   return placement;
 }
 
 void TALProgressBar::DrawPosText(const TTextPlacement& text) {
-  FFrame.Canvas().TextOut(text.x, text.y, text.text);
+  FFrame.Canvas().TextOut(text.X, text.Y, text.Text);
 }
 
 // The percentage is of Max alone; Min plays no part. With Max 0 there is no

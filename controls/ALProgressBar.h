@@ -94,16 +94,16 @@ class TALProgressBar : public TGraphicControl {
     Paint();
   }
   struct TTextPlacement {
-    std::string text;
-    int x = 0;
-    int y = 0;
+    std::string Text;
+    int X = 0;
+    int Y = 0;
   };
   // What a paint showed: enough to tell what the next Position paint must redo.
   struct TFrameLook {
-    TSize size;
-    std::array<TPixel, 5> colors{};  // as resolved when painted
-    std::int64_t filled = 0;
-    TTextPlacement text;
+    TSize Size;
+    std::array<TPixel, 5> Colors{};  // as resolved when painted
+    std::int64_t Filled = 0;
+    TTextPlacement Text;
   };
 
   TFrameLook Look(TTextPlacement text);

@@ -17,19 +17,19 @@ namespace {
 constexpr std::size_t kMaxOutput = 4 * 1024 * 1024;
 
 struct Output {
-  std::string bytes;
-  bool finished = false;  // the stream ended within kMaxOutput
+  std::string Bytes;
+  bool Finished = false;  // the stream ended within kMaxOutput
 };
 
 template <typename TDecoder>
 Output ReadUpToLimit(TDecoder& decoder) {
   Output out;
   std::string chunk(65536, '\0');
-  while (out.bytes.size() < kMaxOutput) {
+  while (out.Bytes.size() < kMaxOutput) {
     const std::size_t got = decoder.Read(chunk.data(), chunk.size());
-    out.bytes.append(chunk.data(), got);
+    out.Bytes.append(chunk.data(), got);
     if (got < chunk.size()) {
-      out.finished = true;
+      out.Finished = true;
       break;
     }
   }
@@ -55,16 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarn::TBZDecompressionStream decoder(source);
   try {
     library = ReadUpToLimit(decoder);
-    library.finished = library.finished && decoder.EndOfStreamReached();
+    library.Finished = library.Finished && decoder.EndOfStreamReached();
   } catch (const tarn::EBZip2Error&) {
     libraryFailed = true;
   }
   // libbz2 drops what a failing call had unpacked, so compare what both have.
-  const std::size_t common = std::min(library.bytes.size(), ours.bytes.size());
-  Expect(library.bytes.compare(0, common, ours.bytes, 0, common) == 0,
+  const std::size_t common = std::min(library.Bytes.size(), ours.Bytes.size());
+  Expect(library.Bytes.compare(0, common, ours.Bytes, 0, common) == 0,
          "libbz2 hands out what the fast decoder did");
-  if (ours.finished) {
-    Expect(!libraryFailed && library.finished && library.bytes == ours.bytes,
+  if (ours.Finished) {
+    Expect(!libraryFailed && library.Finished && library.Bytes == ours.Bytes,
            "libbz2 finishes a stream the fast decoder finished");
   }
   return 0;

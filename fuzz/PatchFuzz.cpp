@@ -32,16 +32,16 @@ std::string OldContent() {
 }
 
 struct Folder {
-  fs::path path;
+  fs::path Path;
   Folder() {
     std::string pattern = (fs::temp_directory_path() / "tarn-fuzz-patch-XXXXXX").string();
     Expect(::mkdtemp(pattern.data()) != nullptr, "a temporary folder");
-    path = pattern;
-    std::ofstream(path / "old", std::ios::binary) << OldContent();
+    Path = pattern;
+    std::ofstream(Path / "old", std::ios::binary) << OldContent();
   }
   ~Folder() {
     std::error_code ignored;
-    fs::remove_all(path, ignored);
+    fs::remove_all(Path, ignored);
   }
 };
 
@@ -49,17 +49,17 @@ struct Folder {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Folder folder;
-  const fs::path patch = folder.path / "patch";
+  const fs::path patch = folder.Path / "patch";
   std::ofstream(patch, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   try {
-    tarn::ApplyPatchChecked(patch.string(), (folder.path / "old").string(),
-                            (folder.path / "new").string(), {}, {{}, {}, kMaxOutput}, nullptr);
+    tarn::ApplyPatchChecked(patch.string(), (folder.Path / "old").string(),
+                            (folder.Path / "new").string(), {}, {{}, {}, kMaxOutput}, nullptr);
   } catch (const tarn::Exception&) {
   }
   Expect(!fs::exists(patch), "the patch is consumed");
-  Expect(fs::file_size(folder.path / "old") == 64 * 1024, "the old file stays");
-  Expect(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()) == 1,
+  Expect(fs::file_size(folder.Path / "old") == 64 * 1024, "the old file stays");
+  Expect(std::distance(fs::directory_iterator(folder.Path), fs::directory_iterator()) == 1,
          "nothing is left beside the old file");
   return 0;
 }

@@ -24,24 +24,24 @@ bool NoControlCharacter(std::string_view text) {
 // What a line may ask for: names in the working directory only, and nothing a
 // shell would read as more than one command.
 void CheckReading(const tarn::TScriptLine& parsed, std::string_view line) {
-  switch (parsed.verb) {
+  switch (parsed.Verb) {
     case tarn::TScriptVerb::EchoOff:
       break;
     case tarn::TScriptVerb::TaskKill:
     case tarn::TScriptVerb::Start:
-      Expect(Within(parsed.name, line) && tarn::IsBareName(parsed.name), "a bare name");
+      Expect(Within(parsed.Name, line) && tarn::IsBareName(parsed.Name), "a bare name");
       break;
     case tarn::TScriptVerb::Ping:
-      Expect(parsed.count >= 1, "at least one echo request");
+      Expect(parsed.Count >= 1, "at least one echo request");
       break;
     case tarn::TScriptVerb::Delete:
-      Expect(Within(parsed.name, line) && !parsed.name.empty(), "a path from the line");
-      Expect(parsed.name.find('"') == std::string_view::npos && NoControlCharacter(parsed.name),
+      Expect(Within(parsed.Name, line) && !parsed.Name.empty(), "a path from the line");
+      Expect(parsed.Name.find('"') == std::string_view::npos && NoControlCharacter(parsed.Name),
              "no quote or control character in the path");
       break;
     case tarn::TScriptVerb::Rename:
-      Expect(!parsed.renames.empty(), "at least one reading");
-      for (const auto& [from, to] : parsed.renames) {
+      Expect(!parsed.Renames.empty(), "at least one reading");
+      for (const auto& [from, to] : parsed.Renames) {
         Expect(Within(from, line) && Within(to, line), "names from the line");
         Expect(tarn::IsBareName(from) && tarn::IsBareName(to), "bare names");
       }

@@ -64,8 +64,8 @@ std::optional<std::string> Unescaped(std::string_view text) {
 }
 
 struct ParsedLine {
-  TRecordChange change;
-  fs::path name;
+  TRecordChange Change;
+  fs::path Name;
 };
 
 // "<check> <mark><escaped name>", or nothing when the line is damaged.
@@ -127,10 +127,10 @@ TRecordContent ReadRecord(const fs::path& record) {
     const auto line = ParseLine(std::string_view(text).substr(start, end - start));
     if (!line) {
       ++content.DamagedLines;
-    } else if (line->change == TRecordChange::Created) {
-      content.Created.insert(line->name);
+    } else if (line->Change == TRecordChange::Created) {
+      content.Created.insert(line->Name);
     } else {
-      content.Created.erase(line->name);
+      content.Created.erase(line->Name);
     }
   }
   if (start < text.size()) ++content.DamagedLines;

@@ -143,44 +143,44 @@ void Transform(std::array<std::uint32_t, 4>& state, const std::uint8_t* input, s
 }  // namespace
 
 void MD5Init(MD5Context& context) {
-  context.state = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
-  context.count = {0, 0};
+  context.State = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+  context.Count = {0, 0};
 }
 
 void MD5Update(MD5Context& context, const void* input, std::uint32_t count) {
   const auto* bytes = static_cast<const std::uint8_t*>(input);
-  std::uint32_t index = (context.count[0] >> 3) & 0x3f;
+  std::uint32_t index = (context.Count[0] >> 3) & 0x3f;
   const std::uint32_t bits = count << 3;
-  context.count[0] += bits;
-  if (context.count[0] < bits) ++context.count[1];
-  context.count[1] += count >> 29;
+  context.Count[0] += bits;
+  if (context.Count[0] < bits) ++context.Count[1];
+  context.Count[1] += count >> 29;
 
   std::uint32_t done = 0;
   const std::uint32_t partLength = 64 - index;
   if (count >= partLength) {
-    std::memcpy(context.buffer.data() + index, bytes, partLength);
-    Transform(context.state, context.buffer.data(), 1);
+    std::memcpy(context.Buffer.data() + index, bytes, partLength);
+    Transform(context.State, context.Buffer.data(), 1);
     done = partLength;
     const std::uint32_t wholeBlocks = (count - done) / 64;
-    Transform(context.state, bytes + done, wholeBlocks);
+    Transform(context.State, bytes + done, wholeBlocks);
     done += wholeBlocks * 64;
     index = 0;
   }
-  if (count > done) std::memcpy(context.buffer.data() + index, bytes + done, count - done);
+  if (count > done) std::memcpy(context.Buffer.data() + index, bytes + done, count - done);
 }
 
 MD5Digest MD5Final(MD5Context& context) {
   std::uint8_t bits[8];
-  StoreLittleEndian(bits, context.count[0]);
-  StoreLittleEndian(bits + 4, context.count[1]);
+  StoreLittleEndian(bits, context.Count[0]);
+  StoreLittleEndian(bits + 4, context.Count[1]);
 
   static constexpr std::uint8_t kPadding[64] = {0x80};
-  const std::uint32_t index = (context.count[0] >> 3) & 0x3f;
+  const std::uint32_t index = (context.Count[0] >> 3) & 0x3f;
   MD5Update(context, kPadding, index < 56 ? 56 - index : 120 - index);
   MD5Update(context, bits, sizeof bits);
 
   MD5Digest digest;
-  for (std::size_t i = 0; i < 4; ++i) StoreLittleEndian(digest.data() + 4 * i, context.state[i]);
+  for (std::size_t i = 0; i < 4; ++i) StoreLittleEndian(digest.data() + 4 * i, context.State[i]);
   std::memset(&context, 0, sizeof context);
   return digest;
 }

@@ -10,9 +10,9 @@ namespace tarn {
 // The MD5 context of RFC 1321: state words A, B, C, D; the message length in
 // bits as two 32-bit words, low word first; the pending partial block.
 struct MD5Context {
-  std::array<std::uint32_t, 4> state;
-  std::array<std::uint32_t, 2> count;
-  std::array<std::uint8_t, 64> buffer;
+  std::array<std::uint32_t, 4> State;
+  std::array<std::uint32_t, 2> Count;
+  std::array<std::uint8_t, 64> Buffer;
 };
 
 using MD5Digest = std::array<std::uint8_t, 16>;

@@ -22,8 +22,8 @@ constexpr unsigned char kC1Last = 0x9F;
 
 // What the log has written since the run began. Guarded by gLogMutex.
 struct RunLines {
-  std::size_t written = 0;
-  std::size_t leftOut = 0;
+  std::size_t Written = 0;
+  std::size_t LeftOut = 0;
 };
 
 std::mutex gLogMutex;
@@ -130,11 +130,11 @@ std::string WithoutCredentials(std::string_view url) {
 void LogLine(std::string_view text) {
   try {
     const std::lock_guard lock(gLogMutex);
-    if (gRunLines.written >= kMaxRunLogLines) {
-      ++gRunLines.leftOut;
+    if (gRunLines.Written >= kMaxRunLogLines) {
+      ++gRunLines.LeftOut;
       return;
     }
-    ++gRunLines.written;
+    ++gRunLines.Written;
     Append(text);
   } catch (...) {
     // The log is a help, never a reason for a run to fail.
@@ -154,7 +154,7 @@ void StartRunLog() {
 void EndRunLog(std::string_view resultLine) {
   try {
     const std::lock_guard lock(gLogMutex);
-    if (gRunLines.leftOut > 0) Append(std::to_string(gRunLines.leftOut) + " more lines not logged");
+    if (gRunLines.LeftOut > 0) Append(std::to_string(gRunLines.LeftOut) + " more lines not logged");
     Append(resultLine);
     gRunLines = {};
   } catch (...) {

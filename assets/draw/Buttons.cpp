@@ -71,10 +71,10 @@ void PaintBevel(QPainter& painter, const QPainterPath& field) {
 
 QImage DrawButton(const ButtonStyle& style, bool hover) {
   const double light = hover ? 1.22 : 1.0;
-  QImage canvas = NewCanvas(style.size);
+  QImage canvas = NewCanvas(style.Size);
   QPainter painter(&canvas);
   Smooth(painter);
-  const QRectF plate = QRectF(QPointF(0, 0), QSizeF(style.size)).adjusted(3, 2, -3, -4);
+  const QRectF plate = QRectF(QPointF(0, 0), QSizeF(style.Size)).adjusted(3, 2, -3, -4);
   const QPainterPath outer = Bevelled(plate, 7);
   const QPainterPath field = Bevelled(plate.adjusted(3, 3, -3, -3), 5);
 
@@ -84,7 +84,7 @@ QImage DrawButton(const ButtonStyle& style, bool hover) {
                    GoldGradient(plate.topLeft(), plate.bottomLeft(), light));
   painter.fillPath(field, QColor(10, 6, 4));
   const QPainterPath inner = Bevelled(plate.adjusted(4, 4, -4, -4), 4.5);
-  PaintField(painter, inner, style.plate, light);
+  PaintField(painter, inner, style.Plate, light);
   PaintBevel(painter, inner);
   if (hover) {
     painter.save();
@@ -93,8 +93,8 @@ QImage DrawButton(const ButtonStyle& style, bool hover) {
     painter.restore();
   }
 
-  const QPainterPath text = CentredText(style.caption, SerifFont(style.letterHeight),
-                                        plate.adjusted(0, 0.5, 0, 0.5), style.spacing);
+  const QPainterPath text = CentredText(style.Caption, SerifFont(style.LetterHeight),
+                                        plate.adjusted(0, 0.5, 0, 0.5), style.Spacing);
   RaisedGoldText(painter, text, light);
   painter.end();
   return canvas.convertToFormat(QImage::Format_ARGB32);

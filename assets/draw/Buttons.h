@@ -9,11 +9,11 @@ namespace tarn::art {
 
 // How a button's plate looks; the hover picture is the same plate lit up.
 struct ButtonStyle {
-  QSize size;
-  QString caption;
-  QColor plate;         // the colour of the field inside the gold rim
-  double letterHeight;  // pixel size of the lettering
-  double spacing;       // extra pixels between letters
+  QSize Size;
+  QString Caption;
+  QColor Plate;         // the colour of the field inside the gold rim
+  double LetterHeight;  // pixel size of the lettering
+  double Spacing;       // extra pixels between letters
 };
 
 // A bevelled, gold-rimmed plate with raised lettering and a soft shadow in the

@@ -15,35 +15,35 @@ namespace tarn::art {
 namespace {
 
 struct Sky {
-  QRectF scene;
-  double horizon;
-  QPointF sun;
+  QRectF Scene;
+  double Horizon;
+  QPointF Sun;
 };
 
 void PaintSky(QPainter& painter, const Sky& sky) {
-  QLinearGradient g(0, sky.scene.top(), 0, sky.horizon + 20);
+  QLinearGradient g(0, sky.Scene.top(), 0, sky.Horizon + 20);
   g.setColorAt(0.00, QColor(13, 15, 32));
   g.setColorAt(0.30, QColor(34, 30, 58));
   g.setColorAt(0.55, QColor(92, 56, 70));
   g.setColorAt(0.78, QColor(186, 108, 66));
   g.setColorAt(1.00, QColor(246, 178, 92));
-  painter.fillRect(sky.scene, g);
+  painter.fillRect(sky.Scene, g);
 
-  QRadialGradient glow(sky.sun, 260);
+  QRadialGradient glow(sky.Sun, 260);
   glow.setColorAt(0.0, QColor(255, 222, 150, 210));
   glow.setColorAt(0.25, QColor(255, 170, 90, 110));
   glow.setColorAt(1.0, QColor(255, 120, 60, 0));
-  painter.fillRect(sky.scene, glow);
+  painter.fillRect(sky.Scene, glow);
 }
 
 void PaintStars(QPainter& painter, const Sky& sky) {
   Random random(7);
   painter.setPen(Qt::NoPen);
-  const double band = (sky.horizon - sky.scene.top()) * 0.55;
+  const double band = (sky.Horizon - sky.Scene.top()) * 0.55;
   for (int i = 0; i < 170; ++i) {
-    const QPointF at(random.Range(sky.scene.left(), sky.scene.right()),
-                     sky.scene.top() + band * std::pow(random.Uniform(), 1.4));
-    const double fade = 1.0 - (at.y() - sky.scene.top()) / band;
+    const QPointF at(random.Range(sky.Scene.left(), sky.Scene.right()),
+                     sky.Scene.top() + band * std::pow(random.Uniform(), 1.4));
+    const double fade = 1.0 - (at.y() - sky.Scene.top()) / band;
     const double size = random.Uniform() < 0.08 ? 1.1 : 0.55;
     painter.setBrush(QColor(255, 244, 222, static_cast<int>(60 + 170 * fade * random.Uniform())));
     painter.drawEllipse(at, size, size);
@@ -54,11 +54,11 @@ void PaintClouds(QPainter& painter, const Sky& sky) {
   Random random(11);
   painter.setPen(Qt::NoPen);
   for (int i = 0; i < 16; ++i) {
-    const double y = random.Range(sky.scene.top() + 50, sky.horizon - 25);
-    const QPointF centre(random.Range(sky.scene.left() + 150, sky.scene.right()), y);
+    const double y = random.Range(sky.Scene.top() + 50, sky.Horizon - 25);
+    const QPointF centre(random.Range(sky.Scene.left() + 150, sky.Scene.right()), y);
     const double width = random.Range(90, 230), height = random.Range(5, 11);
-    const double nearSun = std::exp(-std::abs(centre.x() - sky.sun.x()) / 260.0);
-    const double low = (y - sky.scene.top()) / (sky.horizon - sky.scene.top());
+    const double nearSun = std::exp(-std::abs(centre.x() - sky.Sun.x()) / 260.0);
+    const double low = (y - sky.Scene.top()) / (sky.Horizon - sky.Scene.top());
     QRadialGradient body(centre, width / 2);
     const QColor lit(255, static_cast<int>(150 + 60 * nearSun), static_cast<int>(100 + 40 * low),
                      static_cast<int>(40 + 70 * nearSun * low));
@@ -75,13 +75,13 @@ void PaintClouds(QPainter& painter, const Sky& sky) {
 }
 
 void PaintSun(QPainter& painter, const Sky& sky) {
-  QRadialGradient disc(sky.sun, 20);
+  QRadialGradient disc(sky.Sun, 20);
   disc.setColorAt(0.0, QColor(255, 250, 228));
   disc.setColorAt(0.75, QColor(255, 232, 170));
   disc.setColorAt(1.0, QColor(255, 200, 120, 0));
   painter.setPen(Qt::NoPen);
   painter.setBrush(disc);
-  painter.drawEllipse(sky.sun, 20, 20);
+  painter.drawEllipse(sky.Sun, 20, 20);
 }
 
 // The outline of a mountain range: `height(x)` above the base line, closed
@@ -113,7 +113,7 @@ void FillRange(QPainter& painter, const QPainterPath& range, double top, double 
 
 // Light from the low sun catches the crests, most strongly near it.
 void RimLight(QPainter& painter, const QPainterPath& range, const Sky& sky, int alpha) {
-  QRadialGradient light(sky.sun, 420);
+  QRadialGradient light(sky.Sun, 420);
   light.setColorAt(0.0, QColor(255, 214, 150, alpha));
   light.setColorAt(1.0, QColor(255, 190, 120, 0));
   painter.save();
@@ -180,20 +180,20 @@ void PaintWindows(QPainter& painter, const QList<QPointF>& windows) {
 void PaintCastle(QPainter& painter, QPointF foot, const Sky& sky) {
   const QColor stone(24, 18, 26);
   struct Spire {
-    QRectF body;
-    double roof;
+    QRectF Body;
+    double Roof;
   };
   const Spire spires[] = {{{-56, -44, 14, 44}, 18},
                           {{42, -40, 13, 40}, 16},
                           {{-8, -92, 16, 50}, 24},
                           {{18, -66, 11, 40}, 14}};
   QPainterPath castle = Wall({-48, -26, 96, 26}).united(Wall({-24, -58, 40, 36}));
-  for (const Spire& spire : spires) castle = castle.united(Tower(spire.body, spire.roof));
+  for (const Spire& spire : spires) castle = castle.united(Tower(spire.Body, spire.Roof));
   castle.translate(foot);
   painter.fillPath(castle, stone);
   RimLight(painter, castle, sky, 110);
   for (const Spire& spire : spires) {
-    PaintPennant(painter, foot + QPointF(spire.body.center().x(), spire.body.top() - spire.roof),
+    PaintPennant(painter, foot + QPointF(spire.Body.center().x(), spire.Body.top() - spire.Roof),
                  stone);
   }
   PaintWindows(painter, {foot + QPointF(-49, -30), foot + QPointF(0, -76), foot + QPointF(0, -62),
@@ -276,36 +276,36 @@ void PaintForest(QPainter& painter, const QRectF& scene) {
 
 // Two ranges of mountains, each paler with distance, with mist in the valleys.
 void PaintRanges(QPainter& painter, const Sky& sky) {
-  const QRectF& scene = sky.scene;
-  const QPainterPath far = Range(scene, sky.horizon + 8, [&](double x) {
+  const QRectF& scene = sky.Scene;
+  const QPainterPath far = Range(scene, sky.Horizon + 8, [&](double x) {
     return 95 * Ridged(x, 0.0105, 3) * (0.55 + 0.45 * std::sin(x * 0.0061 + 1.3));
   });
-  FillRange(painter, far, sky.horizon - 90, sky.horizon + 10, QColor(124, 88, 112),
+  FillRange(painter, far, sky.Horizon - 90, sky.Horizon + 10, QColor(124, 88, 112),
             QColor(176, 110, 92));
   RimLight(painter, far, sky, 150);
-  PaintMist(painter, scene, sky.horizon + 4, 14, 90);
+  PaintMist(painter, scene, sky.Horizon + 4, 14, 90);
 
-  const QPainterPath middle = Range(scene, sky.horizon + 30, [&](double x) {
+  const QPainterPath middle = Range(scene, sky.Horizon + 30, [&](double x) {
     return 62 * Ridged(x, 0.016, 5) + 10 * Fractal(x * 0.08, 1.0, 3, 9);
   });
-  FillRange(painter, middle, sky.horizon - 40, sky.horizon + 30, QColor(70, 46, 66),
+  FillRange(painter, middle, sky.Horizon - 40, sky.Horizon + 30, QColor(70, 46, 66),
             QColor(92, 56, 58));
   RimLight(painter, middle, sky, 120);
-  PaintMist(painter, scene, sky.horizon + 28, 12, 70);
+  PaintMist(painter, scene, sky.Horizon + 28, 12, 70);
 }
 
 void PaintCastleCliff(QPainter& painter, const Sky& sky) {
-  const QRectF& scene = sky.scene;
-  const QPointF summit(scene.left() + scene.width() * 0.82, sky.horizon - 62);
+  const QRectF& scene = sky.Scene;
+  const QPointF summit(scene.left() + scene.width() * 0.82, sky.Horizon - 62);
   const QPainterPath crag = Crag(scene, summit);
   PaintCastle(painter, summit + QPointF(-2, 4), sky);
   FillRange(painter, crag, summit.y(), scene.bottom(), QColor(38, 27, 34), QColor(20, 14, 18));
-  PaintRockFace(painter, crag, sky.sun);
+  PaintRockFace(painter, crag, sky.Sun);
   RimLight(painter, crag, sky, 140);
 }
 
 void PaintForeground(QPainter& painter, const Sky& sky) {
-  const QRectF& scene = sky.scene;
+  const QRectF& scene = sky.Scene;
   const QPainterPath near = Range(scene, scene.bottom() - 18,
                                   [&](double x) { return 34 * Fractal(x * 0.007, 2.0, 4, 17); });
   FillRange(painter, near, scene.bottom() - 60, scene.bottom(), QColor(30, 22, 26),

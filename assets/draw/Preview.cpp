@@ -10,31 +10,31 @@ namespace tarn::art {
 namespace {
 
 struct Caption {
-  QRect box;
-  QString text;
-  QStringList families;
-  int pixels;
-  bool bold;
-  Qt::Alignment align;
-  QColor start, end;
+  QRect Box;
+  QString Text;
+  QStringList Families;
+  int Pixels;
+  bool Bold;
+  Qt::Alignment Align;
+  QColor Start, End;
 };
 
 // Caption text as the window draws it: a vertical gradient, no shadow.
 void PaintCaption(QPainter& painter, const Caption& caption) {
   QFont font;
-  font.setFamilies(caption.families);
-  font.setPixelSize(caption.pixels);
-  font.setBold(caption.bold);
+  font.setFamilies(caption.Families);
+  font.setPixelSize(caption.Pixels);
+  font.setBold(caption.Bold);
   const QFontMetricsF metrics(font);
-  const double width = metrics.horizontalAdvance(caption.text);
-  double x = caption.box.left();
-  if (caption.align & Qt::AlignHCenter) x = caption.box.center().x() - width / 2;
-  if (caption.align & Qt::AlignRight) x = caption.box.right() - width;
+  const double width = metrics.horizontalAdvance(caption.Text);
+  double x = caption.Box.left();
+  if (caption.Align & Qt::AlignHCenter) x = caption.Box.center().x() - width / 2;
+  if (caption.Align & Qt::AlignRight) x = caption.Box.right() - width;
   QPainterPath path;
-  path.addText(x, caption.box.bottom() - metrics.descent(), font, caption.text);
-  QLinearGradient g(0, caption.box.top(), 0, caption.box.bottom());
-  g.setColorAt(0, caption.start);
-  g.setColorAt(1, caption.end);
+  path.addText(x, caption.Box.bottom() - metrics.descent(), font, caption.Text);
+  QLinearGradient g(0, caption.Box.top(), 0, caption.Box.bottom());
+  g.setColorAt(0, caption.Start);
+  g.setColorAt(1, caption.End);
   painter.fillPath(path, g);
 }
 

@@ -16,19 +16,19 @@ std::int16_t ToCoordinate(double value) {
 
 // The pixel a position between pixels falls nearest to.
 TPoint Nearest(const TPointerInput& input) {
-  return {static_cast<int>(std::floor(input.x + 0.5)), static_cast<int>(std::floor(input.y + 0.5))};
+  return {static_cast<int>(std::floor(input.X + 0.5)), static_cast<int>(std::floor(input.Y + 0.5))};
 }
 
 TWMMouse ToMessage(std::uint32_t msg, const TPointerInput& input) {
   TWMMouse message;
   message.Msg = msg;
-  message.Keys = input.keys;
-  message.XPos = ToCoordinate(input.x);
-  message.YPos = ToCoordinate(input.y);
+  message.Keys = input.Keys;
+  message.XPos = ToCoordinate(input.X);
+  message.YPos = ToCoordinate(input.Y);
   return message;
 }
 
-bool IsLeft(const TPointerInput& input) { return input.button == TMouseButton::mbLeft; }
+bool IsLeft(const TPointerInput& input) { return input.Button == TMouseButton::mbLeft; }
 
 TShiftState ShiftState(const TWMMouse& message) {
   TShiftState shift = 0;
@@ -122,7 +122,7 @@ void TControl::ButtonUp(TMouseButton button, const TWMMouse& message) {
 }
 
 void TControl::PointerInput(const TPointerInput& input) {
-  switch (input.action) {
+  switch (input.Action) {
     case TPointerAction::kEnter:
       PointerEntered();
       break;
@@ -148,8 +148,8 @@ void TControl::Pressed(const TPointerInput& input) {
   TWMMouse message = ToMessage(IsLeft(input) ? WM_LBUTTONDOWN : 0, input);
   if (IsLeft(input)) {
     WMLButtonDown(message);
-  } else if (input.button) {
-    ButtonDown(*input.button, message, 0);
+  } else if (input.Button) {
+    ButtonDown(*input.Button, message, 0);
   }
 }
 
@@ -159,16 +159,16 @@ void TControl::Released(const TPointerInput& input) {
     WMLButtonUp(message);
     return;
   }
-  if (!input.anyButtonHeld) capture_ = false;
-  if (input.button) ButtonUp(*input.button, message);
+  if (!input.AnyButtonHeld) capture_ = false;
+  if (input.Button) ButtonUp(*input.Button, message);
 }
 
 void TControl::DoubleClicked(const TPointerInput& input) {
   TWMMouse message = ToMessage(IsLeft(input) ? WM_LBUTTONDBLCLK : 0, input);
   if (IsLeft(input)) {
     WMLButtonDblClk(message);
-  } else if (input.button) {
-    ButtonDown(*input.button, message, ssDouble);
+  } else if (input.Button) {
+    ButtonDown(*input.Button, message, ssDouble);
   }
 }
 

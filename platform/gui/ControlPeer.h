@@ -24,16 +24,16 @@ enum class TPointerAction { kEnter, kLeave, kPress, kRelease, kDoubleClick, kMov
 
 // One pointer event as the window system reports it.
 struct TPointerInput {
-  TPointerAction action = TPointerAction::kMove;
+  TPointerAction Action = TPointerAction::kMove;
   // The button that went down or up; none for another button and for moves.
-  std::optional<TMouseButton> button;
+  std::optional<TMouseButton> Button;
   // MK_ flags of the buttons held after the event and of Shift and Ctrl.
-  std::uint32_t keys = 0;
+  std::uint32_t Keys = 0;
   // Any button is held after the event, one without an MK_ flag included.
-  bool anyButtonHeld = false;
+  bool AnyButtonHeld = false;
   // In the receiver's client coordinates, maybe between pixels.
-  double x = 0;
-  double y = 0;
+  double X = 0;
+  double Y = 0;
 };
 
 // Whether the Alt key is down now (defined by each platform).

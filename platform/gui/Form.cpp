@@ -6,7 +6,7 @@ namespace tarn {
 namespace {
 
 TPoint Nearest(const TPointerInput& input) {
-  return {static_cast<int>(std::floor(input.x + 0.5)), static_cast<int>(std::floor(input.y + 0.5))};
+  return {static_cast<int>(std::floor(input.X + 0.5)), static_cast<int>(std::floor(input.Y + 0.5))};
 }
 
 // The middle pixel, rounded towards the top-left as window systems place it.
@@ -35,16 +35,16 @@ void TForm::MouseUp(TMouseButton, int, int) {}
 
 void TForm::PointerInput(const TPointerInput& input) {
   const TPoint at = Nearest(input);
-  switch (input.action) {
+  switch (input.Action) {
     case TPointerAction::kPress:
     case TPointerAction::kDoubleClick:
-      if (input.button) MouseDown(*input.button, at.X, at.Y);
+      if (input.Button) MouseDown(*input.Button, at.X, at.Y);
       break;
     case TPointerAction::kMove:
       MouseMove(at.X, at.Y);
       break;
     case TPointerAction::kRelease:
-      if (input.button) MouseUp(*input.button, at.X, at.Y);
+      if (input.Button) MouseUp(*input.Button, at.X, at.Y);
       break;
     case TPointerAction::kEnter:
     case TPointerAction::kLeave:

@@ -41,9 +41,9 @@ void Compose(TPixels& target, TPoint at, const TPixels& source, const TRect& cli
 // The smallest part of a coverage mask that holds all its ink.
 TRect InkBounds(const TCoverage& mask) {
   TRect ink;
-  for (int y = 0; y < mask.size.Height; ++y) {
-    const std::uint8_t* row = mask.alpha.data() + static_cast<std::size_t>(y) * mask.size.Width;
-    for (int x = 0; x < mask.size.Width; ++x) {
+  for (int y = 0; y < mask.Size.Height; ++y) {
+    const std::uint8_t* row = mask.Alpha.data() + static_cast<std::size_t>(y) * mask.Size.Width;
+    for (int x = 0; x < mask.Size.Width; ++x) {
       if (row[x] != 0) ink = ink | TRect{x, y, x + 1, y + 1};
     }
   }
@@ -52,10 +52,10 @@ TRect InkBounds(const TCoverage& mask) {
 
 TCoverage CutTo(const TCoverage& mask, const TRect& part) {
   TCoverage cut{part.Size(), {}};
-  cut.alpha.reserve(static_cast<std::size_t>(part.Width()) * part.Height());
+  cut.Alpha.reserve(static_cast<std::size_t>(part.Width()) * part.Height());
   for (int y = part.Top; y < part.Bottom; ++y) {
-    const auto* row = mask.alpha.data() + static_cast<std::size_t>(y) * mask.size.Width;
-    cut.alpha.insert(cut.alpha.end(), row + part.Left, row + part.Right);
+    const auto* row = mask.Alpha.data() + static_cast<std::size_t>(y) * mask.Size.Width;
+    cut.Alpha.insert(cut.Alpha.end(), row + part.Left, row + part.Right);
   }
   return cut;
 }
@@ -93,14 +93,14 @@ bool TGlyphCache::ForEachGlyph(std::string_view text, Visit&& visit) {
   for (std::size_t i = 0; i < count; ++i) {
     Glyph& glyph = GlyphFor(chars[i]);
     visit(glyph, RoundPen(pen), starts[i]);
-    pen += glyph.advance;
+    pen += glyph.Advance;
   }
   return true;
 }
 
 int TGlyphCache::Width(std::string_view text) {
   double width = 0;
-  if (ForEachGlyph(text, [&](Glyph& glyph, int, std::size_t) { width += glyph.advance; })) {
+  if (ForEachGlyph(text, [&](Glyph& glyph, int, std::size_t) { width += glyph.Advance; })) {
     return RoundPen(width);
   }
   return rasterizer_->LaidOutWidth(text);
@@ -110,9 +110,9 @@ void TGlyphCache::Draw(TPixels& target, int x, int y, std::string_view text, TPi
                        const TRect& clip) {
   const bool cached = target.Format() == TPixelFormat::kRgb32 &&
                       ForEachGlyph(text, [&](Glyph& glyph, int pen, std::size_t) {
-                        if (glyph.mask.size.Empty()) return;
-                        const TPoint at = TPoint{x + pen, y + ascent_} + glyph.offset;
-                        if (!clip.Intersects(TRect::At(at, glyph.mask.size))) return;
+                        if (glyph.Mask.Size.Empty()) return;
+                        const TPoint at = TPoint{x + pen, y + ascent_} + glyph.Offset;
+                        if (!clip.Intersects(TRect::At(at, glyph.Mask.Size))) return;
                         Compose(target, at, Tinted(glyph, color), clip);
                       });
   if (!cached) rasterizer_->DrawLaidOut(target, {x, y + ascent_}, text, color, clip);
@@ -121,8 +121,8 @@ void TGlyphCache::Draw(TPixels& target, int x, int y, std::string_view text, TPi
 TRect TGlyphCache::Bounds(int x, int y, std::string_view text, std::size_t from) {
   TRect bounds;
   const bool cached = ForEachGlyph(text, [&](Glyph& glyph, int pen, std::size_t start) {
-    if (glyph.mask.size.Empty() || start < from) return;
-    bounds = bounds | TRect::At(TPoint{x + pen, y + ascent_} + glyph.offset, glyph.mask.size);
+    if (glyph.Mask.Size.Empty() || start < from) return;
+    bounds = bounds | TRect::At(TPoint{x + pen, y + ascent_} + glyph.Offset, glyph.Mask.Size);
   });
   if (cached) return bounds;
   // Laid-out text may reach past its cell by more than the glyph bounds
@@ -132,17 +132,17 @@ TRect TGlyphCache::Bounds(int x, int y, std::string_view text, std::size_t from)
 }
 
 const TPixels& TGlyphCache::Tinted(Glyph& glyph, TPixel color) {
-  if (!glyph.tinted.Empty() && glyph.tint == color) return glyph.tinted;
-  glyph.tint = color;
-  glyph.tinted = TPixels(glyph.mask.size, TPixelFormat::kArgb32Premultiplied);
-  const std::uint8_t* coverage = glyph.mask.alpha.data();
-  TPixel* ink = glyph.tinted.Row(0);
-  const std::size_t count = glyph.mask.alpha.size();
+  if (!glyph.Tinted.Empty() && glyph.Tint == color) return glyph.Tinted;
+  glyph.Tint = color;
+  glyph.Tinted = TPixels(glyph.Mask.Size, TPixelFormat::kArgb32Premultiplied);
+  const std::uint8_t* coverage = glyph.Mask.Alpha.data();
+  TPixel* ink = glyph.Tinted.Row(0);
+  const std::size_t count = glyph.Mask.Alpha.size();
   for (std::size_t i = 0; i < count; ++i) {
     const TPixel alpha = coverage[i];
     ink[i] = alpha << 24 | Scale(color, alpha, 0xFF00FF) | Scale(color, alpha, 0x00FF00);
   }
-  return glyph.tinted;
+  return glyph.Tinted;
 }
 
 TGlyphCache::Glyph& TGlyphCache::GlyphFor(char16_t c) {
@@ -150,11 +150,11 @@ TGlyphCache::Glyph& TGlyphCache::GlyphFor(char16_t c) {
   if (slot) return *slot;
   slot = std::make_unique<Glyph>();
   TGlyphImage image = rasterizer_->Glyph(c);
-  slot->advance = image.advance;
-  const TRect ink = InkBounds(image.coverage);
+  slot->Advance = image.Advance;
+  const TRect ink = InkBounds(image.Coverage);
   if (ink.Empty()) return *slot;
-  slot->mask = CutTo(image.coverage, ink);
-  slot->offset = image.offset + ink.TopLeft();
+  slot->Mask = CutTo(image.Coverage, ink);
+  slot->Offset = image.Offset + ink.TopLeft();
   return *slot;
 }
 

@@ -35,11 +35,11 @@ class TGlyphCache {
 
  private:
   struct Glyph {
-    TCoverage mask;  // cut to the ink
-    TPoint offset;   // of the mask's top-left corner from the pen on the baseline
-    double advance = 0;
-    TPixels tinted;  // the mask in the last colour drawn, premultiplied
-    TPixel tint = 0;
+    TCoverage Mask;  // cut to the ink
+    TPoint Offset;   // of the mask's top-left corner from the pen on the baseline
+    double Advance = 0;
+    TPixels Tinted;  // the mask in the last colour drawn, premultiplied
+    TPixel Tint = 0;
   };
 
   // Calls visit(glyph, pen offset, byte index) for each character; false,

@@ -33,8 +33,8 @@ TGraphicControl::TGraphicControl(TForm* parent, TControlBackground background)
 void TGraphicControl::PaintOn(TPaintTarget& target) {
   canvas_.target_ = &target;
   struct Unbind {
-    TControlCanvas& canvas;
-    ~Unbind() { canvas.target_ = nullptr; }
+    TControlCanvas& Canvas;
+    ~Unbind() { Canvas.target_ = nullptr; }
   } unbind{canvas_};
   Paint();
 }

@@ -9,7 +9,7 @@ namespace tarn {
 // A program icon: the same picture at several sizes, the system picking the
 // one that fits each place it shows it.
 struct TIcon {
-  std::vector<TPixels> images;
+  std::vector<TPixels> Images;
 };
 
 }  // namespace tarn

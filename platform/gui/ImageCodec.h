@@ -14,9 +14,9 @@
 namespace tarn {
 
 struct TDecodedImage {
-  TSize size;
-  std::vector<TPixel> straight;  // 0xAARRGGBB, alpha not premultiplied
-  bool hasAlpha = false;         // the picture's format carries alpha
+  TSize Size;
+  std::vector<TPixel> Straight;  // 0xAARRGGBB, alpha not premultiplied
+  bool HasAlpha = false;         // the picture's format carries alpha
 };
 
 // PNG and the other formats the platform reads; nullopt when data is no

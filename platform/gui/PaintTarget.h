@@ -32,9 +32,9 @@ class TPaintTarget {
 };
 
 struct TTextMetrics {
-  int width = 0;    // of the pen's advance over the text
-  int ascent = 0;   // of the font, above the baseline
-  int descent = 0;  // of the font, below the baseline
+  int Width = 0;    // of the pen's advance over the text
+  int Ascent = 0;   // of the font, above the baseline
+  int Descent = 0;  // of the font, below the baseline
 };
 
 // How the platform lays out text in font (defined by each platform).

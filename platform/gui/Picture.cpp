@@ -12,7 +12,7 @@ namespace {
 TPixels Decode(std::string_view data, std::string_view name) {
   const auto decoded = DecodeImage(data);
   if (!decoded) throw EInvalidGraphic("Invalid picture: " + std::string(name));
-  return ToDrawingFormat(decoded->size, decoded->straight, decoded->hasAlpha);
+  return ToDrawingFormat(decoded->Size, decoded->Straight, decoded->HasAlpha);
 }
 
 }  // namespace

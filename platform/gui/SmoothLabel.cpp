@@ -28,12 +28,12 @@ void TSmoothLabel::SetPlacement(Placement placement) {
 void TSmoothLabel::Paint() {
   if (caption_.empty()) return;
   const TTextMetrics metrics = MeasureText(Font(), caption_);
-  const int baseline = Height() - metrics.descent;
+  const int baseline = Height() - metrics.Descent;
   int x = 0;
-  if (placement_ == Placement::BottomCenter) x = (Width() - metrics.width) / 2;
-  if (placement_ == Placement::BottomRight) x = Width() - metrics.width;
-  Canvas().GradientTextOut({x, baseline}, caption_, Font(), start_, end_, baseline - metrics.ascent,
-                           baseline + metrics.descent);
+  if (placement_ == Placement::BottomCenter) x = (Width() - metrics.Width) / 2;
+  if (placement_ == Placement::BottomRight) x = Width() - metrics.Width;
+  Canvas().GradientTextOut({x, baseline}, caption_, Font(), start_, end_, baseline - metrics.Ascent,
+                           baseline + metrics.Descent);
 }
 
 }  // namespace tarn

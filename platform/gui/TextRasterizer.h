@@ -17,14 +17,14 @@ namespace tarn {
 
 // Ink coverage per pixel, 0 (none) to 255 (full), row after row.
 struct TCoverage {
-  TSize size;
-  std::vector<std::uint8_t> alpha;
+  TSize Size;
+  std::vector<std::uint8_t> Alpha;
 };
 
 struct TGlyphImage {
-  TCoverage coverage;  // with a margin around the ink; empty for a blank character
-  TPoint offset;       // of the coverage's top-left corner from the pen on the baseline
-  double advance = 0;  // of the pen past this character
+  TCoverage Coverage;  // with a margin around the ink; empty for a blank character
+  TPoint Offset;       // of the coverage's top-left corner from the pen on the baseline
+  double Advance = 0;  // of the pen past this character
 };
 
 class TTextRasterizer {

@@ -26,7 +26,7 @@ void TTrayIcon::ShowBalloonHint(const std::string& title, const std::string& tex
                                 int timeoutSeconds) {
   lastBalloon_ = {title.substr(0, kBalloonTitleLimit), text.substr(0, kBalloonTextLimit), kind,
                   timeoutSeconds};
-  peer_->ShowBalloon(lastBalloon_.title, lastBalloon_.text, kind, timeoutSeconds);
+  peer_->ShowBalloon(lastBalloon_.Title, lastBalloon_.Text, kind, timeoutSeconds);
 }
 
 void TTrayIcon::ShowMainForm() {

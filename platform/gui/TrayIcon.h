@@ -34,9 +34,9 @@ class TTrayIcon {
 
   // What the last balloon showed (for tests).
   struct Balloon {
-    std::string title, text;
-    BalloonKind kind = BalloonKind::None;
-    int timeoutSeconds = 0;
+    std::string Title, Text;
+    BalloonKind Kind = BalloonKind::None;
+    int TimeoutSeconds = 0;
   };
   const Balloon& LastBalloon() const { return lastBalloon_; }
   bool IconVisible() const { return peer_->IconVisible(); }

@@ -83,19 +83,19 @@ void Report(std::size_t lineNumber, std::string_view line, TLineOutcome outcome)
 TLineOutcome RunScriptLine(std::string_view line) {
   const auto parsed = ParseScriptLine(line);
   if (!parsed) return TLineOutcome::Refused;
-  switch (parsed->verb) {
+  switch (parsed->Verb) {
     case TScriptVerb::EchoOff:
       return TLineOutcome::Done;
     case TScriptVerb::TaskKill:
-      return TaskKill(parsed->name);
+      return TaskKill(parsed->Name);
     case TScriptVerb::Ping:
-      return Ping(parsed->count);
+      return Ping(parsed->Count);
     case TScriptVerb::Delete:
-      return Delete(parsed->name);
+      return Delete(parsed->Name);
     case TScriptVerb::Rename:
-      return Rename(parsed->renames);
+      return Rename(parsed->Renames);
     case TScriptVerb::Start:
-      return Start(parsed->name);
+      return Start(parsed->Name);
   }
   return TLineOutcome::Refused;
 }

@@ -12,8 +12,8 @@ namespace {
 constexpr std::size_t kMaxIdleEngines = 9;
 
 struct IdleEngines {
-  std::mutex lock;
-  std::vector<std::unique_ptr<TCurlEngine>> engines;
+  std::mutex Lock;
+  std::vector<std::unique_ptr<TCurlEngine>> Engines;
 };
 
 // Never destroyed: a worker may still return an engine while the process exits.
@@ -51,8 +51,8 @@ TCurlEngine::~TCurlEngine() {
 
 std::unique_ptr<TCurlEngine> TCurlEngine::Take() {
   {
-    std::lock_guard guard(Idle().lock);
-    auto& engines = Idle().engines;
+    std::lock_guard guard(Idle().Lock);
+    auto& engines = Idle().Engines;
     if (!engines.empty()) {
       auto engine = std::move(engines.back());
       engines.pop_back();
@@ -64,8 +64,8 @@ std::unique_ptr<TCurlEngine> TCurlEngine::Take() {
 
 void TCurlEngine::Give(std::unique_ptr<TCurlEngine> engine) {
   std::unique_ptr<TCurlEngine> surplus;  // closed after the lock is released
-  std::lock_guard guard(Idle().lock);
-  auto& engines = Idle().engines;
+  std::lock_guard guard(Idle().Lock);
+  auto& engines = Idle().Engines;
   if (engines.size() < kMaxIdleEngines) {
     engines.push_back(std::move(engine));
   } else {

@@ -90,8 +90,8 @@ std::optional<TContentRange> ParseContentRange(std::string_view value) {
   TContentRange range{*first, *last, std::nullopt};
   const std::string_view total = value.substr(slash + 1);
   if (total != "*") {
-    range.total = Number(total);
-    if (!range.total || *range.total <= *last) return std::nullopt;
+    range.Total = Number(total);
+    if (!range.Total || *range.Total <= *last) return std::nullopt;
   }
   return range;
 }

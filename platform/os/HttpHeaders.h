@@ -40,9 +40,9 @@ std::optional<std::uint64_t> ParseContentLength(std::string_view value);
 // "bytes 100-199/*". Nothing for an unsatisfied range ("bytes */1000") or
 // anything malformed (last before first, a total not past last).
 struct TContentRange {
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
-  std::optional<std::uint64_t> total;
+  std::uint64_t First = 0;
+  std::uint64_t Last = 0;
+  std::optional<std::uint64_t> Total;
 };
 std::optional<TContentRange> ParseContentRange(std::string_view value);
 

@@ -309,8 +309,8 @@ bool TInternetUrl::Transfer::Request(const Address& address,
 }
 
 void TInternetUrl::Transfer::Configure(HINTERNET request, const Address& address) {
-  const auto connect = static_cast<int>(limits_.connect.count());
-  const auto idle = static_cast<int>(limits_.idle.count());
+  const auto connect = static_cast<int>(limits_.Connect.count());
+  const auto idle = static_cast<int>(limits_.Idle.count());
   ::WinHttpSetTimeouts(request, connect, connect, idle, idle);
   // The wait for the answer's header has a limit of its own.
   DWORD header = static_cast<DWORD>(idle);
@@ -368,7 +368,7 @@ bool TInternetUrl::Transfer::Read(char* out, std::size_t count, std::size_t& byt
     }
     if (finished_ || !Refill()) break;
   }
-  return bytesRead > 0 || error_.failure == TInternetFailure::None;
+  return bytesRead > 0 || error_.Failure == TInternetFailure::None;
 }
 
 // The next piece of the body into the buffer; false at its end or on failure.
@@ -404,16 +404,16 @@ bool TInternetUrl::Transfer::Refill() {
 // A trickle keeps the idle limit at bay; the pace limit ends it too.
 bool TInternetUrl::Transfer::KeepPace(Clock::duration spent, std::size_t bytes) {
   paceBytes_ += bytes;
-  if (limits_.minPace == 0 || limits_.paceWindow.count() <= 0) return true;
+  if (limits_.MinPace == 0 || limits_.PaceWindow.count() <= 0) return true;
   paceWaited_ += spent;
-  if (paceWaited_ < limits_.paceWindow) return true;
-  const auto windowMs = static_cast<std::uint64_t>(limits_.paceWindow.count());
-  if (paceBytes_ * 1000 < limits_.minPace * windowMs) {
+  if (paceWaited_ < limits_.PaceWindow) return true;
+  const auto windowMs = static_cast<std::uint64_t>(limits_.PaceWindow.count());
+  if (paceBytes_ * 1000 < limits_.MinPace * windowMs) {
     buffer_.clear();
     readPos_ = 0;
     return Fail(TInternetFailure::Stalled, "stalled: " + std::to_string(paceBytes_) + " bytes in " +
-                                               Seconds(limits_.paceWindow) + ", under " +
-                                               std::to_string(limits_.minPace) + " bytes/s");
+                                               Seconds(limits_.PaceWindow) + ", under " +
+                                               std::to_string(limits_.MinPace) + " bytes/s");
   }
   paceWaited_ = {};
   paceBytes_ = 0;
@@ -430,7 +430,7 @@ bool TInternetUrl::Transfer::FailWith(DWORD code, bool waitingForData) {
   // Once the request is out, a time-out is the idle limit running out.
   if ((code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) && waitingForData) {
     return Fail(TInternetFailure::Stalled,
-                "stalled: nothing received for " + Seconds(limits_.idle));
+                "stalled: nothing received for " + Seconds(limits_.Idle));
   }
   return Fail(Classify(code), ErrorText(code));
 }

@@ -173,7 +173,7 @@ void TInternetUrl::Transfer::Configure(const std::string& url, const std::string
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.Connect.count()));
   limits_ = timeouts;
   for (const auto& line : headers) {
     curl_slist* longer = curl_slist_append(requestHeaders_.get(), line.c_str());
@@ -208,7 +208,7 @@ bool TInternetUrl::Transfer::Open(const std::string& url, const std::string& age
   added_ = true;
   while (!headerDone_ && !finished_) Pump();
   // A body-less answer may finish before its header was seen as final.
-  if (!headerDone_ && error_.failure != TInternetFailure::None) return false;
+  if (!headerDone_ && error_.Failure != TInternetFailure::None) return false;
   long status = 0;
   curl_easy_getinfo(engine_->Easy(), CURLINFO_RESPONSE_CODE, &status);
   status_ = static_cast<int>(status);
@@ -236,7 +236,7 @@ bool TInternetUrl::Transfer::Read(char* out, std::size_t count, std::size_t& byt
       Pump();
     }
   }
-  return bytesRead > 0 || error_.failure == TInternetFailure::None;
+  return bytesRead > 0 || error_.Failure == TInternetFailure::None;
 }
 
 void TInternetUrl::Transfer::Pump() {
@@ -268,9 +268,9 @@ void TInternetUrl::Transfer::Wait() {
   auto wait = std::chrono::milliseconds(kPollMs);
   if (requestSent_) {
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*waitingSince_ + limits_.idle - now);
+        std::chrono::duration_cast<std::chrono::milliseconds>(*waitingSince_ + limits_.Idle - now);
     if (left.count() <= 0) {
-      Fail(TInternetFailure::Stalled, "stalled: nothing received for " + Seconds(limits_.idle));
+      Fail(TInternetFailure::Stalled, "stalled: nothing received for " + Seconds(limits_.Idle));
       return;
     }
     wait = std::min(wait, left);
@@ -280,14 +280,14 @@ void TInternetUrl::Transfer::Wait() {
 
 // A trickle keeps the idle limit at bay; the pace limit ends it too.
 void TInternetUrl::Transfer::KeepPace(Clock::duration spent) {
-  if (limits_.minPace == 0 || limits_.paceWindow.count() <= 0) return;
+  if (limits_.MinPace == 0 || limits_.PaceWindow.count() <= 0) return;
   paceWaited_ += spent;
-  if (paceWaited_ < limits_.paceWindow) return;
-  const auto windowMs = static_cast<std::uint64_t>(limits_.paceWindow.count());
-  if (paceBytes_ * 1000 < limits_.minPace * windowMs) {
+  if (paceWaited_ < limits_.PaceWindow) return;
+  const auto windowMs = static_cast<std::uint64_t>(limits_.PaceWindow.count());
+  if (paceBytes_ * 1000 < limits_.MinPace * windowMs) {
     Fail(TInternetFailure::Stalled, "stalled: " + std::to_string(paceBytes_) + " bytes in " +
-                                        Seconds(limits_.paceWindow) + ", under " +
-                                        std::to_string(limits_.minPace) + " bytes/s");
+                                        Seconds(limits_.PaceWindow) + ", under " +
+                                        std::to_string(limits_.MinPace) + " bytes/s");
     return;
   }
   paceWaited_ = {};

@@ -24,10 +24,10 @@ namespace tarn {
 // or when less than minPace bytes per second arrive averaged over
 // paceWindow (time spent waiting for the network only, not for the reader).
 struct TInternetTimeouts {
-  std::chrono::milliseconds connect{60'000};
-  std::chrono::milliseconds idle{30'000};
-  std::chrono::milliseconds paceWindow{60'000};
-  std::uint32_t minPace = 1024;
+  std::chrono::milliseconds Connect{60'000};
+  std::chrono::milliseconds Idle{30'000};
+  std::chrono::milliseconds PaceWindow{60'000};
+  std::uint32_t MinPace = 1024;
 };
 
 // What root handles opened from now on take. Tests shorten them.
@@ -47,8 +47,8 @@ enum class TInternetFailure {
 };
 
 struct TInternetError {
-  TInternetFailure failure = TInternetFailure::None;
-  std::string reason;  // for the log: libcurl's words, or the limit that ended a stall
+  TInternetFailure Failure = TInternetFailure::None;
+  std::string Reason;  // for the log: libcurl's words, or the limit that ended a stall
 };
 
 class TInternetUrl;

@@ -99,8 +99,8 @@ void TLoopChannel::RunDuePosts() {
     const auto now = Clock::now();
     // Every post waits the same frame, so the due ones come first, in order.
     const auto later = std::find_if(posted_.begin(), posted_.end(),
-                                    [now](const Posted& p) { return p.due > now; });
-    for (auto it = posted_.begin(); it != later; ++it) due.push_back(std::move(it->fn));
+                                    [now](const Posted& p) { return p.Due > now; });
+    for (auto it = posted_.begin(); it != later; ++it) due.push_back(std::move(it->Fn));
     posted_.erase(posted_.begin(), later);
   }
   for (auto& fn : due) fn();
@@ -109,7 +109,7 @@ void TLoopChannel::RunDuePosts() {
 void TLoopChannel::Sleep() {
   std::unique_lock lock(mutex_);
   auto wakeAt = Clock::now() + kCheckEvery;
-  for (const Posted& p : posted_) wakeAt = std::min(wakeAt, p.due);
+  for (const Posted& p : posted_) wakeAt = std::min(wakeAt, p.Due);
   loopWake_.wait_until(lock, wakeAt, [this] { return RequestPending(); });
 }
 

@@ -46,8 +46,8 @@ class TLoopChannel : public TProgressChannel {
 
  private:
   struct Posted {
-    Clock::time_point due;
-    std::function<void()> fn;
+    Clock::time_point Due;
+    std::function<void()> Fn;
   };
 
   bool RequestPending() const;

@@ -38,9 +38,9 @@ using TParsed = std::optional<TScriptLine>;
 
 TScriptLine Reading(TScriptVerb verb, std::string_view name = {}, std::uint32_t count = 0) {
   TScriptLine parsed;
-  parsed.verb = verb;
-  parsed.name = name;
-  parsed.count = count;
+  parsed.Verb = verb;
+  parsed.Name = name;
+  parsed.Count = count;
   return parsed;
 }
 
@@ -80,9 +80,9 @@ TParsed Rename(std::string_view args) {
   for (auto space = args.find(' '); space != args.npos; space = args.find(' ', space + 1)) {
     const auto from = args.substr(0, space);
     const auto to = args.substr(space + 1);
-    if (IsBareName(from) && IsBareName(to)) parsed.renames.emplace_back(from, to);
+    if (IsBareName(from) && IsBareName(to)) parsed.Renames.emplace_back(from, to);
   }
-  if (parsed.renames.empty()) return std::nullopt;
+  if (parsed.Renames.empty()) return std::nullopt;
   return parsed;
 }
 
@@ -92,8 +92,8 @@ TParsed Start(std::string_view name) {
 }
 
 struct TCommand {
-  std::string_view keyword;
-  TParsed (*parse)(std::string_view args);
+  std::string_view Keyword;
+  TParsed (*Parse)(std::string_view args);
 };
 
 constexpr TCommand kCommands[] = {
@@ -107,8 +107,8 @@ std::optional<TScriptLine> ParseScriptLine(std::string_view line) {
   const auto space = line.find(' ');
   if (space == line.npos) return std::nullopt;
   for (const auto& command : kCommands) {
-    if (EqualsIgnoringCase(line.substr(0, space), command.keyword)) {
-      return command.parse(line.substr(space + 1));
+    if (EqualsIgnoringCase(line.substr(0, space), command.Keyword)) {
+      return command.Parse(line.substr(space + 1));
     }
   }
   return std::nullopt;

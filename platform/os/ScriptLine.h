@@ -15,14 +15,14 @@ enum class TScriptVerb { EchoOff, TaskKill, Ping, Delete, Rename, Start };
 
 // Views into the line that was read.
 struct TScriptLine {
-  TScriptVerb verb = TScriptVerb::EchoOff;
+  TScriptVerb Verb = TScriptVerb::EchoOff;
   // taskkill: the image name; del: the path; start: the program name.
-  std::string_view name;
+  std::string_view Name;
   // ping: the number of echo requests (1 or more).
-  std::uint32_t count = 0;
+  std::uint32_t Count = 0;
   // rename: every split of the arguments into two bare names. Names may hold
   // spaces, so which split is meant depends on which source file exists.
-  std::vector<std::pair<std::string_view, std::string_view>> renames;
+  std::vector<std::pair<std::string_view, std::string_view>> Renames;
 };
 
 // Nothing when the line is not one of the script's commands in the script's

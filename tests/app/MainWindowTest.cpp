@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, ATooLongDetailCaptionKeepsItsStartAndItsEnd) {
     SCOPED_TRACE(detail);
     form.SetStatus("Downloading..", detail);
     const std::string shown = form.DBAdvSmoothLabel2->Caption();
-    EXPECT_LE(MeasureText(form.DBAdvSmoothLabel2->Font(), shown).width,
+    EXPECT_LE(MeasureText(form.DBAdvSmoothLabel2->Font(), shown).Width,
               form.DBAdvSmoothLabel2->Width());
     EXPECT_NE(shown, detail) << "too long to be shown whole";
     EXPECT_EQ(shown.substr(0, 8), detail.substr(0, 8));
@@ -400,10 +400,10 @@ TEST_F(MainWindowTest, NotifyUpdatedBringsTheWindowBackAndShowsTheBalloon) {
     EXPECT_TRUE(form.Visible()) << state;
     EXPECT_FALSE(form.Minimized()) << state;
     const TTrayIcon::Balloon& balloon = form.CoolTrayIcon1->LastBalloon();
-    EXPECT_EQ(balloon.title, title.substr(0, 63));
-    EXPECT_EQ(balloon.text, "Files have been updated !\rEnjoy your stay in our server !");
-    EXPECT_EQ(balloon.kind, TTrayIcon::BalloonKind::Info);
-    EXPECT_EQ(balloon.timeoutSeconds, 10);
+    EXPECT_EQ(balloon.Title, title.substr(0, 63));
+    EXPECT_EQ(balloon.Text, "Files have been updated !\rEnjoy your stay in our server !");
+    EXPECT_EQ(balloon.Kind, TTrayIcon::BalloonKind::Info);
+    EXPECT_EQ(balloon.TimeoutSeconds, 10);
   }
 }
 
@@ -414,9 +414,9 @@ TEST_F(MainWindowTest, NotifyFailedBringsTheWindowBackWithAWarningNamingTheReaso
   test::RunOnWorker([&] { channel.NotifyFailed("patch server unreachable"); });
   EXPECT_TRUE(form.Visible());
   const TTrayIcon::Balloon& balloon = form.CoolTrayIcon1->LastBalloon();
-  EXPECT_EQ(balloon.title, "Tarn");
-  EXPECT_EQ(balloon.text, "Update Failed\rpatch server unreachable");
-  EXPECT_EQ(balloon.kind, TTrayIcon::BalloonKind::Warning);
+  EXPECT_EQ(balloon.Title, "Tarn");
+  EXPECT_EQ(balloon.Text, "Update Failed\rpatch server unreachable");
+  EXPECT_EQ(balloon.Kind, TTrayIcon::BalloonKind::Warning);
 }
 
 struct DragCase {

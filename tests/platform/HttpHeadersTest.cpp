@@ -51,9 +51,9 @@ TEST(HttpHeaders, ReadsContentRange) {
     const auto range = ParseContentRange(value);
     ASSERT_EQ(range.has_value(), expected.has_value());
     if (!range) continue;
-    EXPECT_EQ(range->first, expected->first);
-    EXPECT_EQ(range->last, expected->last);
-    EXPECT_EQ(range->total, expected->total);
+    EXPECT_EQ(range->First, expected->First);
+    EXPECT_EQ(range->Last, expected->Last);
+    EXPECT_EQ(range->Total, expected->Total);
   }
 }
 

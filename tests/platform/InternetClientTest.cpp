@@ -23,9 +23,9 @@ constexpr const char* kAgent = "Ombrel_Updater";
 // Short limits: a stall ends within a second, whatever arrived before it.
 TInternetTimeouts ShortLimits() {
   TInternetTimeouts limits;
-  limits.connect = 5000ms;
-  limits.idle = 500ms;
-  limits.paceWindow = 60'000ms;
+  limits.Connect = 5000ms;
+  limits.Idle = 500ms;
+  limits.PaceWindow = 60'000ms;
   return limits;
 }
 
@@ -63,7 +63,7 @@ TEST_F(InternetClient, AnyStatusIsAnAnswerWithItsHeaderAndBody) {
   ok.etag = "\"v1\"";
   server_.Set("/a.bin", ok);
   auto answer = Open("/a.bin");
-  ASSERT_NE(answer, nullptr) << error_.reason;
+  ASSERT_NE(answer, nullptr) << error_.Reason;
   EXPECT_EQ(answer->Status(), 200);
   EXPECT_EQ(answer->Header("etag"), "\"v1\"");
   EXPECT_EQ(answer->Header("Content-Length"), "5000");
@@ -73,7 +73,7 @@ TEST_F(InternetClient, AnyStatusIsAnAnswerWithItsHeaderAndBody) {
 
   server_.Set("/gone", Reply::Status(404, "<html>no</html>"));
   answer = Open("/gone");
-  ASSERT_NE(answer, nullptr) << error_.reason;
+  ASSERT_NE(answer, nullptr) << error_.Reason;
   EXPECT_EQ(answer->Status(), 404);
   EXPECT_EQ(ReadAll(*answer).bytes, "<html>no</html>");
   EXPECT_EQ(server_.Requests().back().headers.at("user-agent"), kAgent);
@@ -82,7 +82,7 @@ TEST_F(InternetClient, AnyStatusIsAnAnswerWithItsHeaderAndBody) {
 TEST_F(InternetClient, ExtraHeaderLinesAskForTheRest) {
   server_.Set("/a.bin", Reply::Ok("0123456789"));
   const auto answer = Open("/a.bin", {"Range: bytes=4-"});
-  ASSERT_NE(answer, nullptr) << error_.reason;
+  ASSERT_NE(answer, nullptr) << error_.Reason;
   EXPECT_EQ(answer->Status(), 206);
   EXPECT_EQ(answer->Header("Content-Range"), "bytes 4-9/10");
   EXPECT_EQ(ReadAll(*answer).bytes, "456789");
@@ -93,7 +93,7 @@ TEST_F(InternetClient, RedirectsAreFollowedToHttpOnly) {
   server_.Set("/old", Reply::Redirect(302, server_.Url("/new")));
   server_.Set("/new", Reply::Ok("moved"));
   auto answer = Open("/old");
-  ASSERT_NE(answer, nullptr) << error_.reason;
+  ASSERT_NE(answer, nullptr) << error_.Reason;
   EXPECT_EQ(answer->Status(), 200);
   EXPECT_EQ(ReadAll(*answer).bytes, "moved");
 
@@ -104,7 +104,7 @@ TEST_F(InternetClient, RedirectsAreFollowedToHttpOnly) {
     // the other scheme's content.
     EXPECT_EQ(answer->Status(), 301);
   } else {
-    EXPECT_EQ(error_.failure, TInternetFailure::Permanent) << error_.reason;
+    EXPECT_EQ(error_.Failure, TInternetFailure::Permanent) << error_.Reason;
   }
 }
 
@@ -113,8 +113,8 @@ TEST_F(InternetClient, AddressesThatNoTryCanReachArePermanentFailures) {
     SCOPED_TRACE(url);
     TInternetError error;
     EXPECT_EQ(internet_.OpenUrl(url, {}, &error), nullptr);
-    EXPECT_EQ(error.failure, TInternetFailure::Permanent) << error.reason;
-    EXPECT_FALSE(error.reason.empty());
+    EXPECT_EQ(error.Failure, TInternetFailure::Permanent) << error.Reason;
+    EXPECT_FALSE(error.Reason.empty());
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(InternetClient, ARefusedConnectionMayPassOnTheNextTry) {
   const auto url = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/a";
   EXPECT_EQ(internet_.OpenUrl(url, {}, &error), nullptr);
   // As a busy server answers: the download pass takes it as congestion.
-  EXPECT_EQ(error.failure, TInternetFailure::Dropped) << error.reason;
+  EXPECT_EQ(error.Failure, TInternetFailure::Dropped) << error.Reason;
 }
 
 TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {
@@ -138,33 +138,33 @@ TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {
     SCOPED_TRACE(static_cast<int>(fault));
     server_.Set("/a.bin", Reply::Faulty(fault, content, 6000));
     const auto answer = Open("/a.bin");
-    ASSERT_NE(answer, nullptr) << error_.reason;
+    ASSERT_NE(answer, nullptr) << error_.Reason;
     const Body body = ReadAll(*answer);
     EXPECT_FALSE(body.intact);
     EXPECT_EQ(body.bytes, content.substr(0, body.bytes.size()));
     EXPECT_LE(body.bytes.size(), 6000u);
-    EXPECT_EQ(answer->Error().failure, failure) << answer->Error().reason;
+    EXPECT_EQ(answer->Error().Failure, failure) << answer->Error().Reason;
   }
 }
 
 TEST_F(InternetClient, SilenceEndsAsAStall) {
   server_.Set("/quiet", Reply::Faulty(Fault::kNoReply));
   EXPECT_EQ(Open("/quiet"), nullptr);
-  EXPECT_EQ(error_.failure, TInternetFailure::Stalled) << error_.reason;
+  EXPECT_EQ(error_.Failure, TInternetFailure::Stalled) << error_.Reason;
 
   server_.Set("/a.bin", Reply::Faulty(Fault::kStallMidBody, std::string(20000, 'z'), 3000));
   const auto answer = Open("/a.bin");
-  ASSERT_NE(answer, nullptr) << error_.reason;
+  ASSERT_NE(answer, nullptr) << error_.Reason;
   const Body body = ReadAll(*answer);
   EXPECT_FALSE(body.intact);
   EXPECT_EQ(body.bytes.size(), 3000u);
-  EXPECT_EQ(answer->Error().failure, TInternetFailure::Stalled) << answer->Error().reason;
+  EXPECT_EQ(answer->Error().Failure, TInternetFailure::Stalled) << answer->Error().Reason;
 }
 
 TEST_F(InternetClient, ATrickleUnderThePaceEndsAsAStall) {
   TInternetTimeouts limits = ShortLimits();
-  limits.paceWindow = 300ms;
-  limits.minPace = 1'000'000;
+  limits.PaceWindow = 300ms;
+  limits.MinPace = 1'000'000;
   TInternet slow(kAgent, limits);
   Reply trickle = Reply::Faulty(Fault::kTrickle, std::string(100'000, 't'), 100);
   trickle.trickleEvery = 10ms;
@@ -172,11 +172,11 @@ TEST_F(InternetClient, ATrickleUnderThePaceEndsAsAStall) {
   server_.Set("/a.bin", trickle);
   TInternetError error;
   const auto answer = slow.OpenUrl(server_.Url("/a.bin"), {}, &error);
-  ASSERT_NE(answer, nullptr) << error.reason;
+  ASSERT_NE(answer, nullptr) << error.Reason;
   const Body body = ReadAll(*answer);
   EXPECT_FALSE(body.intact);
   EXPECT_LT(body.bytes.size(), 100'000u);
-  EXPECT_EQ(answer->Error().failure, TInternetFailure::Stalled) << answer->Error().reason;
+  EXPECT_EQ(answer->Error().Failure, TInternetFailure::Stalled) << answer->Error().Reason;
 }
 
 TEST_F(InternetClient, SmallFilesShareOneConnection) {

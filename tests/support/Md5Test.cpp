@@ -121,9 +121,9 @@ TEST_F(Md5Test, FinalClearsTheContext) {
   MD5Update(context, "abc", 3);
   MD5Final(context);
   const MD5Context zero{};
-  EXPECT_EQ(context.state, zero.state);
-  EXPECT_EQ(context.count, zero.count);
-  EXPECT_EQ(context.buffer, zero.buffer);
+  EXPECT_EQ(context.State, zero.State);
+  EXPECT_EQ(context.Count, zero.Count);
+  EXPECT_EQ(context.Buffer, zero.Buffer);
 }
 
 TEST_F(Md5Test, WhatCannotBeReadDigestsAsEmptyInput) {

@@ -244,14 +244,14 @@ TEST_F(DeltaPublishTest, TheSignatureCoversEveryPatchLine) {
   const std::string line = test::CaptureOutput(keygen, &status);
   ASSERT_EQ(status, 0);
   const auto publicKey = ParsePublicKey(line.substr(line.find('=') + 1, 44));
-  ASSERT_TRUE(publicKey.key) << publicKey.error;
+  ASSERT_TRUE(publicKey.Key) << publicKey.Error;
 
   ASSERT_EQ(Publish({"--sign", key.string()}).status, 0);
   WriteFile(game / "data/maps/big map.dat", Version(2));
   ASSERT_EQ(Publish({"--sign", key.string()}).status, 0);
   const std::string listPath = (server / "files.lst").string();
   const std::string signature = ReadFile(server / "files.lst.sig");
-  ASSERT_TRUE(VerifyListSignature(*publicKey.key, listPath, signature).Valid());
+  ASSERT_TRUE(VerifyListSignature(*publicKey.Key, listPath, signature).Valid());
 
   const DeltaList deltas = Deltas(DeltaDigests::kRequired);
   const DeltaPatch& patch = deltas.ByPath.at("data\\maps\\big map.dat").at(0);
@@ -270,7 +270,7 @@ TEST_F(DeltaPublishTest, TheSignatureCoversEveryPatchLine) {
   for (const std::string& changed : tampered) {
     ASSERT_NE(changed, text);
     WriteFile(server / "files.lst", changed);
-    EXPECT_EQ(VerifyListSignature(*publicKey.key, listPath, signature).check,
+    EXPECT_EQ(VerifyListSignature(*publicKey.Key, listPath, signature).Check,
               SignatureCheck::kWrong);
   }
 }

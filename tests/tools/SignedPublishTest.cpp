@@ -83,8 +83,8 @@ struct SignedPublishTest : ::testing::Test {
 
   ListPublicKey PublicKey() const {
     const auto parsed = ParsePublicKey(publicKeyLine.substr(std::string("PublicKey=").size(), 44));
-    EXPECT_TRUE(parsed.key) << parsed.error;
-    return parsed.key.value_or(ListPublicKey{});
+    EXPECT_TRUE(parsed.Key) << parsed.Error;
+    return parsed.Key.value_or(ListPublicKey{});
   }
 
   PublishRun Publish(std::vector<std::string> options, const fs::path& output) {

@@ -37,8 +37,8 @@ class DownloadFixture : public ::testing::Test {
   DownloadFixture() : savedTimeouts_(GetInternetTimeouts()), savedRetry_(GetDownloadRetry()) {
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     TDownloadRetry retry = savedRetry_;
-    retry.firstDelay = std::chrono::milliseconds(10);
-    retry.clock = clock;
+    retry.FirstDelay = std::chrono::milliseconds(10);
+    retry.Clock = clock;
     SetDownloadRetry(retry);
   }
   ~DownloadFixture() override {
@@ -51,9 +51,9 @@ class DownloadFixture : public ::testing::Test {
   void ShortenStallLimits(std::chrono::milliseconds idle, std::chrono::milliseconds paceWindow,
                           std::uint32_t minPace = 1024) {
     TInternetTimeouts timeouts = savedTimeouts_;
-    timeouts.idle = idle;
-    timeouts.paceWindow = paceWindow;
-    timeouts.minPace = minPace;
+    timeouts.Idle = idle;
+    timeouts.PaceWindow = paceWindow;
+    timeouts.MinPace = minPace;
     SetInternetTimeouts(timeouts);
   }
 

@@ -189,7 +189,7 @@ TEST_F(DownloadRecovery, BusyServerIsAskedAgainAfterItsRetryAfter) {
 
 TEST_F(DownloadRecovery, LongWaitsCountDownAndStopAtTheCap) {
   TDownloadRetry retry = GetDownloadRetry();
-  retry.maxRetryAfter = 2s;
+  retry.MaxRetryAfter = 2s;
   SetDownloadRetry(retry);
   Reply busy = Reply::Status(503, "busy");
   busy.headers = {{"Retry-After", "3600"}};

@@ -38,8 +38,8 @@ TEST(PublicKeySetting, ReadsBackWhatItFormats) {
   EXPECT_EQ(text.size(), 44u);
   for (const std::string& value : {text, "  " + text + "\t"}) {
     const auto parsed = ParsePublicKey(value);
-    ASSERT_TRUE(parsed.key) << parsed.error;
-    EXPECT_EQ(*parsed.key, pair.publicKey);
+    ASSERT_TRUE(parsed.Key) << parsed.Error;
+    EXPECT_EQ(*parsed.Key, pair.publicKey);
   }
 }
 
@@ -66,8 +66,8 @@ TEST(PublicKeySetting, RefusesAnythingButOneKey) {
   };
   for (const auto& c : cases) {
     const auto parsed = ParsePublicKey(c.value);
-    EXPECT_FALSE(parsed.key) << c.label;
-    EXPECT_THAT(parsed.error, HasSubstr(c.says)) << c.label;
+    EXPECT_FALSE(parsed.Key) << c.label;
+    EXPECT_THAT(parsed.Error, HasSubstr(c.says)) << c.label;
   }
 }
 
@@ -86,8 +86,8 @@ struct ListSignatureTest : ::testing::Test {
 TEST_F(ListSignatureTest, AcceptsTheListAsSigned) {
   test::WriteFile(dir / "files.lst", list);
   const auto verdict = Verify(publisher.publicKey, publisher.Sign(list));
-  EXPECT_TRUE(verdict.Valid()) << verdict.reason;
-  EXPECT_EQ(verdict.reason, "");
+  EXPECT_TRUE(verdict.Valid()) << verdict.Reason;
+  EXPECT_EQ(verdict.Reason, "");
 }
 
 TEST_F(ListSignatureTest, RefusesEveryOtherListAndSignature) {
@@ -115,8 +115,8 @@ TEST_F(ListSignatureTest, RefusesEveryOtherListAndSignature) {
     test::WriteFile(dir / "files.lst", c.served);
     const auto verdict = Verify(publisher.publicKey, c.signature);
     EXPECT_FALSE(verdict.Valid());
-    EXPECT_EQ(verdict.check, c.check);
-    EXPECT_THAT(verdict.reason, StartsWith("patch list signature invalid: "));
+    EXPECT_EQ(verdict.Check, c.check);
+    EXPECT_THAT(verdict.Reason, StartsWith("patch list signature invalid: "));
   }
 }
 

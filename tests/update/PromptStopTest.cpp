@@ -38,14 +38,14 @@ class PromptStop : public test::UpdateRun, public ::testing::WithParamInterface<
  protected:
   PromptStop() : savedTimeouts_(GetInternetTimeouts()) {
     TInternetTimeouts timeouts = savedTimeouts_;
-    timeouts.connect = kHour;
-    timeouts.idle = kHour;
-    timeouts.paceWindow = kHour;
+    timeouts.Connect = kHour;
+    timeouts.Idle = kHour;
+    timeouts.PaceWindow = kHour;
     SetInternetTimeouts(timeouts);
     TDownloadRetry retry = GetDownloadRetry();
-    retry.clock = SystemWaitClock();
-    retry.maxRetryAfter = kHour;
-    retry.maxWaitPerFile = kHour;
+    retry.Clock = SystemWaitClock();
+    retry.MaxRetryAfter = kHour;
+    retry.MaxWaitPerFile = kHour;
     SetDownloadRetry(retry);
   }
   ~PromptStop() override { SetInternetTimeouts(savedTimeouts_); }

@@ -79,7 +79,7 @@ TEST_F(UpdateRun, AFileWhoseDownloadFailedIsNeverShownAsExtracting) {
 TEST_F(UpdateRun, WhileTheFileInTurnStallsTheCaptionNamesAFileThatIsArriving) {
   const TInternetTimeouts saved = GetInternetTimeouts();
   TInternetTimeouts timeouts = saved;
-  timeouts.idle = 2s;
+  timeouts.Idle = 2s;
   SetInternetTimeouts(timeouts);
   patch.Add("files_critical", "first.dat", "first");
   for (const char* name : {"b.dat", "c.dat", "d.dat"}) {

@@ -19,8 +19,8 @@ using ::testing::UnorderedElementsAre;
 
 ListSource Source(std::uint8_t keyByte, std::string channel) {
   ListSource source;
-  source.key.fill(keyByte);
-  source.channel = std::move(channel);
+  source.Key.fill(keyByte);
+  source.Channel = std::move(channel);
   return source;
 }
 

@@ -48,13 +48,13 @@ struct UpdateRun : ::testing::Test {
     std::filesystem::create_directories(served);
     server.ServeDirectory(served);
     ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
-    TDownloadRetry quick = savedRetry_;
-    quick.firstDelay = std::chrono::milliseconds(10);
-    quick.clock = clock;
+    TDownloadRetry quick = savedRetry;
+    quick.FirstDelay = std::chrono::milliseconds(10);
+    quick.Clock = clock;
     SetDownloadRetry(quick);
   }
-  ~UpdateRun() override { SetDownloadRetry(savedRetry_); }
-  TDownloadRetry savedRetry_ = GetDownloadRetry();
+  ~UpdateRun() override { SetDownloadRetry(savedRetry); }
+  TDownloadRetry savedRetry = GetDownloadRetry();
 
   // url: the PatchUrl, this server's address when not given.
   void RunUpdate(bool forced = false, const std::optional<std::string>& url = std::nullopt,

@@ -15,9 +15,9 @@ class PublishError : public std::runtime_error {
 // each; nothing was written.
 class RefusedNames : public PublishError {
  public:
-  explicit RefusedNames(std::vector<std::string> reasons)
-      : PublishError("refused names"), Reasons(std::move(reasons)) {}
-  std::vector<std::string> Reasons;
+  explicit RefusedNames(std::vector<std::string> refusals)
+      : PublishError("refused names"), reasons(std::move(refusals)) {}
+  std::vector<std::string> reasons;
 };
 
 }  // namespace tarn::publish

@@ -48,7 +48,7 @@ int RunPublisher(const std::vector<std::string_view>& args) {
     std::cerr << kProgram << error.what() << "\nTry 'tarn-publish --help'.\n";
     return 2;
   } catch (const RefusedNames& refused) {
-    for (const auto& reason : refused.Reasons)
+    for (const auto& reason : refused.reasons)
       std::cerr << kProgram << "refused " << reason << "\n";
     std::cerr << kProgram << "nothing was published\n";
     return 1;

@@ -59,18 +59,18 @@ bool TBlockSortUndo::WalkPieces(std::uint32_t* links, std::uint32_t first, std::
   while (running > 0) {
     for (int a = 0; a < running;) {
       TChain& chain = chains_[static_cast<std::size_t>(active[static_cast<std::size_t>(a)])];
-      const std::uint32_t link = links[chain.at];
+      const std::uint32_t link = links[chain.At];
       if ((link & kStartMark) != 0) {
-        chain.successor = chain.at;
+        chain.Successor = chain.At;
         active[static_cast<std::size_t>(a)] = active[static_cast<std::size_t>(--running)];
         continue;
       }
-      if (chain.bytes.size() == size) {  // a loop that misses every start
+      if (chain.Bytes.size() == size) {  // a loop that misses every start
         ClearStarts(links, chains);
         return false;
       }
-      chain.bytes.push_back(static_cast<std::uint8_t>(link));
-      chain.at = link >> 8;
+      chain.Bytes.push_back(static_cast<std::uint8_t>(link));
+      chain.At = link >> 8;
       ++a;
     }
   }
@@ -88,16 +88,16 @@ int TBlockSortUndo::StartChains(std::uint32_t* links, std::uint32_t first, std::
         c == 0 ? first : static_cast<std::uint32_t>(std::uint64_t{size} * c / kChains);
     if (c > 0 && start == first) continue;
     TChain& chain = chains_[static_cast<std::size_t>(chains++)];
-    chain.start = start;
-    chain.bytes.clear();
-    chain.bytes.reserve(size / kChains * 3);
+    chain.Start = start;
+    chain.Bytes.clear();
+    chain.Bytes.reserve(size / kChains * 3);
   }
-  for (int c = 0; c < chains; ++c) links[chains_[static_cast<std::size_t>(c)].start] |= kStartMark;
+  for (int c = 0; c < chains; ++c) links[chains_[static_cast<std::size_t>(c)].Start] |= kStartMark;
   for (int c = 0; c < chains; ++c) {
     TChain& chain = chains_[static_cast<std::size_t>(c)];
-    const std::uint32_t link = links[chain.start];
-    chain.bytes.push_back(static_cast<std::uint8_t>(link));
-    chain.at = (link >> 8) & kPositionMask;
+    const std::uint32_t link = links[chain.Start];
+    chain.Bytes.push_back(static_cast<std::uint8_t>(link));
+    chain.At = (link >> 8) & kPositionMask;
   }
   return chains;
 }
@@ -112,18 +112,18 @@ bool TBlockSortUndo::JoinPieces(int chains, std::uint32_t size, std::uint8_t* ou
     if ((seen & (1U << c)) != 0) return false;
     seen |= 1U << c;
     const TChain& chain = chains_[static_cast<std::size_t>(c)];
-    if (chain.bytes.size() > size - written) return false;
-    std::memcpy(out + written, chain.bytes.data(), chain.bytes.size());
-    written += static_cast<std::uint32_t>(chain.bytes.size());
+    if (chain.Bytes.size() > size - written) return false;
+    std::memcpy(out + written, chain.Bytes.data(), chain.Bytes.size());
+    written += static_cast<std::uint32_t>(chain.Bytes.size());
     c = 0;
-    while (c < chains && chains_[static_cast<std::size_t>(c)].start != chain.successor) ++c;
+    while (c < chains && chains_[static_cast<std::size_t>(c)].Start != chain.Successor) ++c;
     if (c == chains) return false;
   }
   return c == 0 && written == size;
 }
 
 void TBlockSortUndo::ClearStarts(std::uint32_t* links, int chains) const {
-  for (int c = 0; c < chains; ++c) links[chains_[static_cast<std::size_t>(c)].start] &= ~kStartMark;
+  for (int c = 0; c < chains; ++c) links[chains_[static_cast<std::size_t>(c)].Start] &= ~kStartMark;
 }
 
 }  // namespace tarn

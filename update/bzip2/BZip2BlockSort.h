@@ -22,10 +22,10 @@ class TBlockSortUndo {
   static constexpr int kChains = 16;
 
   struct TChain {
-    std::uint32_t start = 0;
-    std::uint32_t at = 0;
-    std::uint32_t successor = 0;  // the start this piece ran into
-    std::vector<std::uint8_t> bytes;
+    std::uint32_t Start = 0;
+    std::uint32_t At = 0;
+    std::uint32_t Successor = 0;  // the start this piece ran into
+    std::vector<std::uint8_t> Bytes;
   };
 
   // False when the pieces do not join into one loop through the block.

@@ -48,11 +48,11 @@ std::uint64_t Bits48(TBZip2BitReader& reader) {
 
 // What a block's header says about the coding of its symbols.
 struct TBlockTables {
-  int symbols = 0;  // the bytes in use, a run symbol more, and the end of block
-  std::array<std::uint8_t, 256> bytes{};  // the bytes in use, in order
-  int selectorCount = 0;
-  std::array<std::uint8_t, kMaxSelectors> selectors{};
-  std::array<TBZip2Huffman, kMaxGroups> codes;
+  int Symbols = 0;  // the bytes in use, a run symbol more, and the end of block
+  std::array<std::uint8_t, 256> Bytes{};  // the bytes in use, in order
+  int SelectorCount = 0;
+  std::array<std::uint8_t, kMaxSelectors> Selectors{};
+  std::array<TBZip2Huffman, kMaxGroups> Codes;
 };
 
 namespace {
@@ -65,12 +65,12 @@ void ReadByteMap(TBZip2BitReader& reader, TBlockTables& tables) {
     const std::uint32_t present = reader.Bits(16);
     for (int i = 0; i < 16; ++i) {
       if ((present & (0x8000U >> i)) != 0) {
-        tables.bytes[static_cast<std::size_t>(used++)] = static_cast<std::uint8_t>(range * 16 + i);
+        tables.Bytes[static_cast<std::size_t>(used++)] = static_cast<std::uint8_t>(range * 16 + i);
       }
     }
   }
   if (used == 0) DeclineStream(TDeclineReason::NoBytesInUse);
-  tables.symbols = used + 2;
+  tables.Symbols = used + 2;
 }
 
 void ReadSelectors(TBZip2BitReader& reader, TBlockTables& tables, int groups) {
@@ -85,16 +85,16 @@ void ReadSelectors(TBZip2BitReader& reader, TBlockTables& tables, int groups) {
     const std::uint8_t group = order[static_cast<std::size_t>(position)];
     std::copy_backward(order.begin(), order.begin() + position, order.begin() + position + 1);
     order[0] = group;
-    tables.selectors[static_cast<std::size_t>(i)] = group;
+    tables.Selectors[static_cast<std::size_t>(i)] = group;
   }
-  tables.selectorCount = count;
+  tables.SelectorCount = count;
 }
 
 void ReadCodes(TBZip2BitReader& reader, TBlockTables& tables, int groups) {
   std::array<std::uint8_t, TBZip2Huffman::kMaxSymbols> lengths{};
   for (int group = 0; group < groups; ++group) {
     int length = static_cast<int>(reader.Bits(5));
-    for (int s = 0; s < tables.symbols; ++s) {
+    for (int s = 0; s < tables.Symbols; ++s) {
       for (;;) {
         if (length < 1 || length > TBZip2Huffman::kMaxLength) {
           DeclineStream(TDeclineReason::BadCodeLength);
@@ -104,7 +104,7 @@ void ReadCodes(TBZip2BitReader& reader, TBlockTables& tables, int groups) {
       }
       lengths[static_cast<std::size_t>(s)] = static_cast<std::uint8_t>(length);
     }
-    if (!tables.codes[static_cast<std::size_t>(group)].Build(lengths.data(), tables.symbols)) {
+    if (!tables.Codes[static_cast<std::size_t>(group)].Build(lengths.data(), tables.Symbols)) {
       DeclineStream(TDeclineReason::IncompleteCode);
     }
   }
@@ -194,7 +194,7 @@ int TBZip2Decoder::DecodeSymbols(const TBlockTables& tables) {
   for (std::size_t i = 0; i < front.size(); ++i) front[i] = static_cast<std::uint8_t>(i);
   std::uint32_t* block = links_.get();
   const auto limit = static_cast<std::uint32_t>(maxBlockSize_);
-  const int endOfBlock = tables.symbols - 1;
+  const int endOfBlock = tables.Symbols - 1;
   std::uint32_t size = 0;
   std::uint32_t run = 0;
   std::uint32_t runWeight = 1;
@@ -203,8 +203,8 @@ int TBZip2Decoder::DecodeSymbols(const TBlockTables& tables) {
   const TBZip2Huffman* code = nullptr;
   for (;;) {
     if (groupLeft == 0) {
-      if (selector == tables.selectorCount) DeclineStream(TDeclineReason::SelectorsRunOut);
-      code = &tables.codes[tables.selectors[static_cast<std::size_t>(selector++)]];
+      if (selector == tables.SelectorCount) DeclineStream(TDeclineReason::SelectorsRunOut);
+      code = &tables.Codes[tables.Selectors[static_cast<std::size_t>(selector++)]];
       groupLeft = kGroupSize;
     }
     --groupLeft;
@@ -217,7 +217,7 @@ int TBZip2Decoder::DecodeSymbols(const TBlockTables& tables) {
     }
     if (run > 0) {
       if (run > limit - size) DeclineStream(TDeclineReason::BlockTooLarge);
-      std::fill_n(block + size, run, tables.bytes[front[0]]);
+      std::fill_n(block + size, run, tables.Bytes[front[0]]);
       size += run;
       run = 0;
       runWeight = 1;
@@ -227,7 +227,7 @@ int TBZip2Decoder::DecodeSymbols(const TBlockTables& tables) {
     const int position = symbol - 1;
     const std::uint8_t value = front[static_cast<std::size_t>(position)];
     MoveToFront(front, position, value);
-    block[size++] = tables.bytes[value];
+    block[size++] = tables.Bytes[value];
   }
 }
 

@@ -43,10 +43,10 @@ std::chrono::milliseconds RetryDelay(const TDownloadRetry& retry, int failures,
                                      std::mt19937& random) {
   if (retryAfter) {
     return std::min(std::chrono::duration_cast<std::chrono::milliseconds>(*retryAfter),
-                    retry.maxRetryAfter);
+                    retry.MaxRetryAfter);
   }
   const int doublings = std::clamp(failures - 1, 0, kMaxDoublings);
-  const auto base = retry.firstDelay.count() * (std::int64_t{1} << doublings);
+  const auto base = retry.FirstDelay.count() * (std::int64_t{1} << doublings);
   std::uniform_real_distribution<double> spread(0.75, 1.25);
   return std::chrono::milliseconds(
       static_cast<std::int64_t>(static_cast<double>(base) * spread(random)));

@@ -16,11 +16,11 @@ namespace tarn {
 // a server's Retry-After is granted; all the waiting one file may cost, over
 // its tries at every mirror. Tests give a clock that does not wait.
 struct TDownloadRetry {
-  int triesWithoutProgress = 5;
-  std::chrono::milliseconds firstDelay{500};
-  std::chrono::milliseconds maxRetryAfter{60'000};
-  std::chrono::milliseconds maxWaitPerFile{120'000};
-  std::shared_ptr<TWaitClock> clock = SystemWaitClock();
+  int TriesWithoutProgress = 5;
+  std::chrono::milliseconds FirstDelay{500};
+  std::chrono::milliseconds MaxRetryAfter{60'000};
+  std::chrono::milliseconds MaxWaitPerFile{120'000};
+  std::shared_ptr<TWaitClock> Clock = SystemWaitClock();
 };
 
 void SetDownloadRetry(const TDownloadRetry& retry);

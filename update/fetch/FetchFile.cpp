@@ -31,18 +31,18 @@ constexpr std::uint64_t kMarginFraction = 4;
 // How one try ended.
 struct TryEnd {
   enum class Kind { Complete, Retry, GiveUp, Oversized, Stopped };
-  Kind kind = Kind::Retry;
-  std::string reason;
-  bool progress = false;  // it added bytes to the file (a stall never counts)
-  std::optional<std::chrono::seconds> retryAfter;
-  bool counted = true;  // spends one of the file's tries (a busy server's answer may not)
+  Kind Kind = Kind::Retry;
+  std::string Reason;
+  bool Progress = false;  // it added bytes to the file (a stall never counts)
+  std::optional<std::chrono::seconds> RetryAfter;
+  bool Counted = true;  // spends one of the file's tries (a busy server's answer may not)
 };
 
 TryEnd FromError(const TInternetError& error, bool progress) {
-  TryEnd end{TryEnd::Kind::Retry, error.reason,
-             progress && error.failure != TInternetFailure::Stalled, std::nullopt};
-  if (error.failure == TInternetFailure::Permanent) end.kind = TryEnd::Kind::GiveUp;
-  if (error.failure == TInternetFailure::Stopped) end.kind = TryEnd::Kind::Stopped;
+  TryEnd end{TryEnd::Kind::Retry, error.Reason,
+             progress && error.Failure != TInternetFailure::Stalled, std::nullopt};
+  if (error.Failure == TInternetFailure::Permanent) end.Kind = TryEnd::Kind::GiveUp;
+  if (error.Failure == TInternetFailure::Stopped) end.Kind = TryEnd::Kind::Stopped;
   return end;
 }
 
@@ -122,7 +122,7 @@ DownloadOutcome Fetch::Run() {
   int fruitless = 0;
   for (int attempt = 1;; ++attempt) {
     const TryEnd end = TryOnce(internet);
-    switch (end.kind) {
+    switch (end.Kind) {
       case TryEnd::Kind::Complete:
         body_.Complete();
         if (attempt > 1)
@@ -130,11 +130,11 @@ DownloadOutcome Fetch::Run() {
                   " tries");
         return DownloadOutcome::Saved();
       case TryEnd::Kind::GiveUp:
-        return End(DownloadOutcome::Refused(end.reason), " (not retried)");
+        return End(DownloadOutcome::Refused(end.Reason), " (not retried)");
       case TryEnd::Kind::Oversized:
-        return End({DownloadOutcome::Kind::Oversized, end.reason}, "");
+        return End({DownloadOutcome::Kind::Oversized, end.Reason}, "");
       case TryEnd::Kind::Stopped:
-        return End({DownloadOutcome::Kind::Stopped, end.reason}, "");
+        return End({DownloadOutcome::Kind::Stopped, end.Reason}, "");
       case TryEnd::Kind::Retry:
         break;
     }
@@ -146,26 +146,26 @@ DownloadOutcome Fetch::Run() {
 // or its waiting, or is called off: then how the download ends.
 std::optional<DownloadOutcome> Fetch::AfterFailure(const TryEnd& end, int attempt, int& fruitless) {
   const std::string tried = "download " + logName_ + ": try " + std::to_string(attempt);
-  if (!end.counted) {
-    LogLine(tried + ": " + end.reason + " from a busy server; again once it takes another request");
+  if (!end.Counted) {
+    LogLine(tried + ": " + end.Reason + " from a busy server; again once it takes another request");
     return std::nullopt;
   }
-  fruitless = end.progress ? 0 : fruitless + 1;
-  if (fruitless >= retry_.triesWithoutProgress) {
+  fruitless = end.Progress ? 0 : fruitless + 1;
+  if (fruitless >= retry_.TriesWithoutProgress) {
     return End(
-        DownloadOutcome::Failure(end.reason),
+        DownloadOutcome::Failure(end.Reason),
         " (given up after " + std::to_string(fruitless) + " tries in a row without progress)");
   }
   // A try that gained bytes goes on at once, as a resuming tool does.
   thread_local std::mt19937 random(std::random_device{}());
-  const auto wanted = end.progress ? 0ms : RetryDelay(retry_, fruitless, end.retryAfter, random);
+  const auto wanted = end.Progress ? 0ms : RetryDelay(retry_, fruitless, end.RetryAfter, random);
   const auto delay = waits_.Take(wanted);
   if (wanted > 0ms && delay <= 0ms) {
-    return End(DownloadOutcome::Failure(end.reason),
+    return End(DownloadOutcome::Failure(end.Reason),
                " (given up: this file waited " +
-                   std::to_string(retry_.maxWaitPerFile.count() / 1000) + " s in all)");
+                   std::to_string(retry_.MaxWaitPerFile.count() / 1000) + " s in all)");
   }
-  LogLine(tried + " failed: " + end.reason + "; next try from byte " + std::to_string(Have()) +
+  LogLine(tried + " failed: " + end.Reason + "; next try from byte " + std::to_string(Have()) +
           " in " + std::to_string(delay.count()) + " ms");
   if (!WaitShowing(delay)) return End({DownloadOutcome::Kind::Stopped, "stopped"}, "");
   return std::nullopt;
@@ -193,8 +193,8 @@ TryEnd Fetch::TryOnce(TInternet& internet) {
   if (handle) return Answer(*handle, slot);
   TryEnd end = FromError(error, false);
   // Turned away while others are in flight: the server may be busy, not gone.
-  if (error.failure == TInternetFailure::Dropped && slot) {
-    end.counted = slot->Busy() == TBusyAnswer::Count;
+  if (error.Failure == TInternetFailure::Dropped && slot) {
+    end.Counted = slot->Busy() == TBusyAnswer::Count;
   }
   return end;
 }
@@ -214,7 +214,7 @@ TryEnd Fetch::Answer(TInternetUrl& handle, std::optional<TServerGate::TSlot>& sl
                             : std::nullopt};
       // A wait the server asked for is kept, whatever the gate says.
       if (IsBusyStatus(status) && slot) {
-        end.counted = slot->Busy() == TBusyAnswer::Count || end.retryAfter.has_value();
+        end.Counted = slot->Busy() == TBusyAnswer::Count || end.RetryAfter.has_value();
       }
       return end;
     }
@@ -239,12 +239,12 @@ TryEnd Fetch::Answer(TInternetUrl& handle, std::optional<TServerGate::TSlot>& sl
     validator_ = ValidatorOf(handle);
     total_ = ParseContentLength(handle.Header("Content-Length").value_or(""));
   }
-  const auto announced = range && range->total ? range->total : total_;
+  const auto announced = range && range->Total ? range->Total : total_;
   if (announced) {
     if (auto over = Beyond(*announced)) return *over;
   }
   TryEnd end = Receive(handle, range);
-  if (end.kind == TryEnd::Kind::Complete && slot) slot->Succeeded();
+  if (end.Kind == TryEnd::Kind::Complete && slot) slot->Succeeded();
   return end;
 }
 
@@ -262,7 +262,7 @@ std::optional<TryEnd> Fetch::Lingering(std::uint64_t size) {
   const BodyBound& bound = *terms_.Bound;
   const auto now = std::chrono::steady_clock::now();
   if (!pastListed_) pastListed_ = now;
-  const auto idle = GetInternetTimeouts().idle;
+  const auto idle = GetInternetTimeouts().Idle;
   if (now - *pastListed_ > idle) {
     return Oversized("larger than listed: still arriving " + std::to_string(idle.count()) +
                      " ms past the " + std::to_string(bound.Listed) + " listed bytes");
@@ -271,8 +271,8 @@ std::optional<TryEnd> Fetch::Lingering(std::uint64_t size) {
 }
 
 bool Fetch::Continues(const TInternetUrl& handle, const std::optional<TContentRange>& range) const {
-  if (!range || range->first != Have()) return false;
-  if (total_ && range->total && *range->total != *total_) return false;
+  if (!range || range->First != Have()) return false;
+  if (total_ && range->Total && *range->Total != *total_) return false;
   // A server that ignores If-Range still names its version.
   const auto tag = handle.Header("ETag");
   return !tag || validator_.empty() || validator_.front() != '"' || *tag == validator_;
@@ -299,10 +299,10 @@ TryEnd Fetch::Receive(TInternetUrl& handle, const std::optional<TContentRange>& 
     return FromError(handle.Error(), gained);
   }
   // A partial answer may stop short of the end.
-  if (range && range->total && range->last + 1 < *range->total) {
+  if (range && range->Total && range->Last + 1 < *range->Total) {
     body_.Flush();
     return {TryEnd::Kind::Retry,
-            "the partial answer ended at byte " + std::to_string(range->last + 1), gained,
+            "the partial answer ended at byte " + std::to_string(range->Last + 1), gained,
             std::nullopt};
   }
   return {TryEnd::Kind::Complete, {}, gained, std::nullopt};
@@ -322,7 +322,7 @@ TryEnd Fetch::StartOver(std::string reason) {
 // when the wait was called off.
 bool Fetch::WaitShowing(std::chrono::milliseconds delay) {
   if (delay <= 0ms) return true;
-  TWaitClock& clock = *retry_.clock;
+  TWaitClock& clock = *retry_.Clock;
   const auto deadline = clock.Now() + delay;
   for (auto left = delay; left > 0ms;
        left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.Now())) {
@@ -345,7 +345,7 @@ DownloadOutcome FetchFile(const std::string& url, const std::string& localPath,
                           const FetchObserver& observer, const FetchTerms& terms) {
   // The client keeps no cache, so there is no cache entry to drop.
   TFileBodySink body(localPath, terms.Room);
-  TWaitBudget ownWaits(GetDownloadRetry().maxWaitPerFile);
+  TWaitBudget ownWaits(GetDownloadRetry().MaxWaitPerFile);
   return Fetch(url, body, observer, terms, terms.Waits != nullptr ? *terms.Waits : ownWaits).Run();
 }
 
@@ -353,7 +353,7 @@ FetchedBytes FetchBytes(const std::string& url, const FetchObserver& observer,
                         const FetchTerms& terms) {
   if (!terms.Bound) throw std::invalid_argument("FetchBytes needs a bound");
   TMemoryBodySink body;
-  TWaitBudget ownWaits(GetDownloadRetry().maxWaitPerFile);
+  TWaitBudget ownWaits(GetDownloadRetry().MaxWaitPerFile);
   FetchedBytes fetched;
   fetched.Outcome =
       Fetch(url, body, observer, terms, terms.Waits != nullptr ? *terms.Waits : ownWaits).Run();
@@ -364,7 +364,7 @@ FetchedBytes FetchBytes(const std::string& url, const FetchObserver& observer,
 DownloadOutcome FetchFromMirrors(const std::vector<std::string>& mirrors, std::size_t first,
                                  const std::string& relative, const std::string& target,
                                  const FetchObserver& observer, const FetchTerms& terms) {
-  TWaitBudget waits(GetDownloadRetry().maxWaitPerFile);
+  TWaitBudget waits(GetDownloadRetry().MaxWaitPerFile);
   FetchTerms shared = terms;
   if (shared.Waits == nullptr) shared.Waits = &waits;
   DownloadOutcome outcome;

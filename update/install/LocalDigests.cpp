@@ -33,12 +33,12 @@ void TLocalDigests::Work() {
     }
     Slot slot;
     try {
-      slot.result.Exists = FileExists(paths_[index]);
-      if (slot.result.Exists) slot.result.Md5 = DigestToHex(DigestFile(paths_[index]));
+      slot.Found.Exists = FileExists(paths_[index]);
+      if (slot.Found.Exists) slot.Found.Md5 = DigestToHex(DigestFile(paths_[index]));
     } catch (...) {
-      slot.error = std::current_exception();
+      slot.Error = std::current_exception();
     }
-    slot.done = true;
+    slot.Done = true;
     {
       const std::lock_guard lock(mutex_);
       slots_[index] = std::move(slot);
@@ -49,9 +49,9 @@ void TLocalDigests::Work() {
 
 TLocalDigests::Result TLocalDigests::Get(std::size_t index) {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return slots_[index].done; });
-  if (slots_[index].error) std::rethrow_exception(slots_[index].error);
-  return slots_[index].result;
+  done_.wait(lock, [&] { return slots_[index].Done; });
+  if (slots_[index].Error) std::rethrow_exception(slots_[index].Error);
+  return slots_[index].Found;
 }
 
 }  // namespace tarn

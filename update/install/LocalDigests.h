@@ -31,9 +31,9 @@ class TLocalDigests {
 
  private:
   struct Slot {
-    bool done = false;
-    Result result;
-    std::exception_ptr error;
+    bool Done = false;
+    Result Found;
+    std::exception_ptr Error;
   };
   void Work();
 

@@ -20,8 +20,8 @@ using ListSignature = std::array<std::uint8_t, 64>;
 std::string FormatPublicKey(const ListPublicKey& key);
 
 struct PublicKeyValue {
-  std::optional<ListPublicKey> key;
-  std::string error;  // why there is no key
+  std::optional<ListPublicKey> Key;
+  std::string Error;  // why there is no key
 };
 
 // Reads a PublicKey value; spaces around it are ignored. Anything but one
@@ -35,10 +35,10 @@ enum class SignatureCheck {
 };
 
 struct SignatureVerdict {
-  SignatureCheck check = SignatureCheck::kWrong;
-  std::string reason;  // empty when valid; else starts "patch list signature invalid"
+  SignatureCheck Check = SignatureCheck::kWrong;
+  std::string Reason;  // empty when valid; else starts "patch list signature invalid"
 
-  bool Valid() const { return check == SignatureCheck::kValid; }
+  bool Valid() const { return Check == SignatureCheck::kValid; }
 };
 
 // Checks signature (the bytes as served) against the bytes of the file

@@ -26,9 +26,9 @@ std::string HexSha256(const ListSource& source) {
   // cannot run into each other.
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  crypto_hash_sha256_update(&state, source.key.data(), source.key.size());
-  crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(source.channel.data()),
-                            source.channel.size());
+  crypto_hash_sha256_update(&state, source.Key.data(), source.Key.size());
+  crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(source.Channel.data()),
+                            source.Channel.size());
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256_final(&state, digest);
   char hex[2 * sizeof digest + 1];
@@ -88,8 +88,8 @@ void SerialStore::Accept(const ListSource& source, std::uint64_t serial) const {
   if (error) Fail(directory_, error.value(), "cannot be created");
   // The second line is for a person looking; it is not read.
   ReplaceFile(RecordPath(source), std::to_string(serial) +
-                                      "\nPublicKey=" + FormatPublicKey(source.key) +
-                                      " Channel=" + source.channel + "\n");
+                                      "\nPublicKey=" + FormatPublicKey(source.Key) +
+                                      " Channel=" + source.Channel + "\n");
 }
 
 std::vector<std::string> SerialStore::RemoveAddressRecords() const {

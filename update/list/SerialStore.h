@@ -13,8 +13,8 @@ namespace tarn {
 // Lists of one key and channel are one sequence, wherever they are served
 // from.
 struct ListSource {
-  ListPublicKey key{};
-  std::string channel;
+  ListPublicKey Key{};
+  std::string Channel;
 };
 
 // The highest Serial of a verified patch list this machine has accepted, one

@@ -27,7 +27,7 @@ ServedList FetchPatchList(GFilesThread& reports, const std::string& gameDir,
   // The first address that answers with the list serves this run, within
   // one file's waiting. The compressed list is no larger than what it may
   // unpack to.
-  TWaitBudget waits(GetDownloadRetry().maxWaitPerFile);
+  TWaitBudget waits(GetDownloadRetry().MaxWaitPerFile);
   FetchTerms terms;
   terms.Bound = BodyBound{kMaxListSize, false};
   terms.Waits = &waits;

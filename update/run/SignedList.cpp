@@ -100,8 +100,8 @@ std::optional<ListPublicKey> PinnedKey(const RunSettings& settings) {
     return std::nullopt;
   }
   const auto parsed = ParsePublicKey(*settings.PublicKey);
-  if (!parsed.key) {
-    LogLine("PublicKey in options.ini cannot be used: " + parsed.error);
+  if (!parsed.Key) {
+    LogLine("PublicKey in options.ini cannot be used: " + parsed.Error);
     throw ERunFailed(kBadKey);
   }
   if (!IsChannelName(settings.Channel)) {
@@ -109,7 +109,7 @@ std::optional<ListPublicKey> PinnedKey(const RunSettings& settings) {
             std::to_string(kMaxChannelLength) + " of A-Z a-z 0-9 . _ -");
     throw ERunFailed("Channel in options.ini is not a valid channel name");
   }
-  return parsed.key;
+  return parsed.Key;
 }
 
 std::string FetchSignature(const std::string& mirror) {
@@ -129,7 +129,7 @@ void CheckSignature(const ListPublicKey& key, const std::string& listPath,
                     const std::string& signature) {
   const auto verdict = VerifyListSignature(key, listPath, signature);
   if (verdict.Valid()) return;
-  LogLine(verdict.reason);
+  LogLine(verdict.Reason);
   throw ERunFailed(kInvalid);
 }
 

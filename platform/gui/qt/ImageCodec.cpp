@@ -15,10 +15,10 @@ std::optional<TDecodedImage> DecodeImage(std::string_view data) {
   }
   TDecodedImage decoded{{image.width(), image.height()}, {}, image.hasAlphaChannel()};
   const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
-  decoded.straight.reserve(static_cast<std::size_t>(straight.width()) * straight.height());
+  decoded.Straight.reserve(static_cast<std::size_t>(straight.width()) * straight.height());
   for (int y = 0; y < straight.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
-    decoded.straight.insert(decoded.straight.end(), row, row + straight.width());
+    decoded.Straight.insert(decoded.Straight.end(), row, row + straight.width());
   }
   return decoded;
 }

@@ -34,12 +34,12 @@ std::uint32_t Keys(const QMouseEvent& event) {
 
 TPointerInput FromMouseEvent(const QMouseEvent& event, TPointerAction action) {
   TPointerInput input;
-  input.action = action;
-  input.button = ToButton(event.button());
-  input.keys = Keys(event);
-  input.anyButtonHeld = event.buttons() != Qt::NoButton;
-  input.x = event.position().x();
-  input.y = event.position().y();
+  input.Action = action;
+  input.Button = ToButton(event.button());
+  input.Keys = Keys(event);
+  input.AnyButtonHeld = event.buttons() != Qt::NoButton;
+  input.X = event.position().x();
+  input.Y = event.position().y();
   return input;
 }
 

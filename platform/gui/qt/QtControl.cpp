@@ -61,13 +61,13 @@ void TQtControl::DrawNow(TPoint pos, const TPixels& image, const TRect& source) 
 
 void TQtControl::enterEvent(QEnterEvent*) {
   TPointerInput input;
-  input.action = TPointerAction::kEnter;
+  input.Action = TPointerAction::kEnter;
   sink_.PointerInput(input);
 }
 
 void TQtControl::leaveEvent(QEvent*) {
   TPointerInput input;
-  input.action = TPointerAction::kLeave;
+  input.Action = TPointerAction::kLeave;
   sink_.PointerInput(input);
 }
 

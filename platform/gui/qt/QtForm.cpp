@@ -42,7 +42,7 @@ void TQtForm::SetShape(const TRegion& shape) {
 void TQtForm::SetIcon(const TIcon& icon) {
   QIcon qicon;
   // Copies: the pixmaps must not share the pixels' memory.
-  for (const TPixels& image : icon.images)
+  for (const TPixels& image : icon.Images)
     qicon.addPixmap(QPixmap::fromImage(ImageView(image).copy()));
   setWindowIcon(qicon);
 }

@@ -19,7 +19,7 @@ class TQtTextRasterizer : public TTextRasterizer {
   TGlyphImage Glyph(char16_t c) override {
     TGlyphImage glyph;
     const QString text(QChar{c});
-    glyph.advance = metrics_.horizontalAdvance(QChar{c});
+    glyph.Advance = metrics_.horizontalAdvance(QChar{c});
     // A margin keeps antialiased edges that reach past the ink's bounds.
     const QRect box = metrics_.boundingRect(text).toAlignedRect().adjusted(-2, -2, 2, 2);
     if (box.isEmpty()) return glyph;
@@ -32,13 +32,13 @@ class TQtTextRasterizer : public TTextRasterizer {
       painter.drawText(QPointF(-box.left(), -box.top()), text);
     }
     const QImage mask = coverage.convertToFormat(QImage::Format_Alpha8);
-    glyph.coverage.size = {mask.width(), mask.height()};
-    glyph.coverage.alpha.reserve(static_cast<std::size_t>(mask.width()) * mask.height());
+    glyph.Coverage.Size = {mask.width(), mask.height()};
+    glyph.Coverage.Alpha.reserve(static_cast<std::size_t>(mask.width()) * mask.height());
     for (int y = 0; y < mask.height(); ++y) {
       const uchar* row = mask.constScanLine(y);
-      glyph.coverage.alpha.insert(glyph.coverage.alpha.end(), row, row + mask.width());
+      glyph.Coverage.Alpha.insert(glyph.Coverage.Alpha.end(), row, row + mask.width());
     }
-    glyph.offset = {box.left(), box.top()};
+    glyph.Offset = {box.left(), box.top()};
     return glyph;
   }
 

@@ -31,7 +31,7 @@ QSystemTrayIcon::MessageIcon ToQt(TBalloonKind kind) {
 QIcon ToQIcon(const TIcon& icon) {
   QIcon qicon;
   // Copies: the pixmaps must not share the pixels' memory.
-  for (const TPixels& image : icon.images) {
+  for (const TPixels& image : icon.Images) {
     qicon.addPixmap(QPixmap::fromImage(qt::ImageView(image).copy()));
   }
   return qicon;
