@@ -1,7 +1,10 @@
 #include "update/install/OutputGuard.h"
 
+#include <optional>
 #include <string>
 
+#include "platform/os/DiskSpace.h"
+#include "platform/os/Errors.h"
 #include "platform/os/FileStream.h"
 #include "update/install/ContentCheck.h"
 

@@ -122,8 +122,11 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
     return NotStarting(*reason);
   }
   LogLine("launcher update: fetching " + self.Path);
+  const auto sha256 = strong.find(self.Path);
+  FetchTerms terms;
+  terms.Bound = BodyBound{static_cast<std::uint64_t>(std::max(size, 0)), sha256 != strong.end()};
   const auto fetched = reports.DownloadFromMirrors(
-      source.Mirrors, source.ListMirror, EncodeUrlPath(self.Path) + ".bz2", local + ".bz2");
+      source.Mirrors, source.ListMirror, EncodeUrlPath(self.Path) + ".bz2", local + ".bz2", terms);
   if (!fetched) {
     LogLine(std::string(kFailed) + ": " + fetched.Reason);
     DeleteFile(local + ".bz2");
@@ -132,7 +135,6 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
     }
     return kFailed;
   }
-  const auto sha256 = strong.find(self.Path);
   try {
     NoteCreating(ToNativePath(local + ".New"));
     reports.ExtractFile(
