@@ -5,10 +5,13 @@
 
 #include <array>
 #include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "platform/os/Internet.h"
 #include "tests/common/HttpTestServer.h"
+#include "tests/common/WaitUntil.h"
 
 namespace tarn {
 namespace {
@@ -118,12 +121,17 @@ TEST_F(InternetClient, AddressesThatNoTryCanReachArePermanentFailures) {
   }
 }
 
+// What a busy server does to a connection: another try may do.
 TEST_F(InternetClient, ARefusedConnectionMayPassOnTheNextTry) {
   const test::RefusingPort refusing;
   TInternetError error;
   const auto url = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/a";
   EXPECT_EQ(internet_.OpenUrl(url, {}, &error), nullptr);
-  EXPECT_EQ(error.failure, TInternetFailure::Transient) << error.reason;
+  EXPECT_EQ(error.failure, TInternetFailure::Dropped) << error.reason;
+
+  server_.Set("/closed", Reply::Faulty(Fault::kCloseWithoutReply));
+  EXPECT_EQ(Open("/closed"), nullptr);
+  EXPECT_EQ(error_.failure, TInternetFailure::Dropped) << error_.reason;
 }
 
 TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {

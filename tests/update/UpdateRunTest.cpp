@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 // The one record of created files in a state folder.
 fs::path RecordIn(const fs::path& state) {
   for (const auto& entry : fs::directory_iterator(state / "TarnUpdater")) {
-    const std::string name = entry.path().filename();
+    const std::string name = entry.path().filename().string();
     if (name.starts_with("created-") && !name.ends_with(".lock")) return entry.path();
   }
   return {};
