@@ -13,8 +13,8 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/os/FrontRequest.h"
-#include "support/RunLog.h"
 #include "platform/qt/Handover.h"
+#include "support/RunLog.h"
 #include "update/run/GFilesThread.h"
 
 namespace tarn {

@@ -263,8 +263,7 @@ void TFMain::Timer1Timer() {
 }
 
 bool TFMain::StartUpdateRun(bool forceFullCheck) {
-  return tarn::StartUpdateRun(Settings(), channel_, *this,
-                              {forceFullCheck, StartedByUpdateScript});
+  return tarn::StartUpdateRun(Settings(), channel_, *this, {forceFullCheck, StartedByUpdateScript});
 }
 
 void TFMain::ImgBtn1Click() {

@@ -21,7 +21,11 @@ constexpr int kShortestCaption = 20;
 // Clears from the cursor to the end of the line.
 constexpr const char* kEraseToEnd = "\x1b[K";
 
-// The file a detail caption names: the run puts its speed after two spaces.
+// The step a status caption names: the run puts the speed after two spaces
+// for the window, and the bar shows its own.
+std::string Step(const std::string& status) { return status.substr(0, status.find("  ")); }
+
+// The file a detail caption names, without anything after two spaces.
 std::string Subject(const std::string& detail) {
   const auto start = detail.find_first_not_of(' ');
   if (start == std::string::npos) return {};
@@ -78,7 +82,8 @@ TTerminalView::TTerminalView(std::ostream& out, Style style, int width,
                              std::function<Clock::time_point()> now)
     : out_(out), style_(style), width_(std::max(width, kNarrowest)), now_(std::move(now)) {}
 
-void TTerminalView::SetStatus(const std::string& status, const std::string& detail) {
+void TTerminalView::SetStatus(const std::string& caption, const std::string& detail) {
+  const std::string status = Step(caption);
   const bool changed = status != status_;
   status_ = status;
   detail_ = detail;

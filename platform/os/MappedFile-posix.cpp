@@ -16,8 +16,6 @@
 namespace tarn {
 namespace {
 
-int Descriptor(const TFileStream& file) { return static_cast<int>(file.Handle()); }
-
 std::uint64_t PageSize() {
   static const auto size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   return size;
@@ -49,10 +47,11 @@ TMappedFile TMappedFile::MapForWriting(TFileStream& file, std::uint64_t size) {
   }
   if (size != 0) {
     // Returns the error rather than setting errno.
-    const int error = ::posix_fallocate(Descriptor(file), 0, static_cast<off_t>(size));
+    const int error =
+        ::posix_fallocate(static_cast<int>(file.Handle()), 0, static_cast<off_t>(size));
     if (error != 0) throw EInOutError(error);
   }
-  TMappedFile mapped(Map(Descriptor(file), size, PROT_READ | PROT_WRITE), size);
+  TMappedFile mapped(Map(static_cast<int>(file.Handle()), size, PROT_READ | PROT_WRITE), size);
   // Written front to back, then read back at scattered places (matches):
   // pages read ahead come in large folios that a read maps whole, so a few
   // scattered reads would hold far more than they touch.

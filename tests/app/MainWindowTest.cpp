@@ -25,14 +25,15 @@
 #include "controls/ImgBtn.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Label.h"
+#include "platform/gui/PaintTarget.h"
 #include "platform/gui/SmoothLabel.h"
 #include "platform/gui/Timer.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/gui/qt/Convert.h"
 #include "platform/gui/qt/Widgets.h"
 #include "platform/os/Errors.h"
-#include "support/RunLog.h"
 #include "platform/qt/Handover.h"
+#include "support/RunLog.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
@@ -268,15 +269,15 @@ TEST_F(MainWindowTest, AGameFolderWhoseNameHoldsABackslashIsUpdatedAndPlayed) {
   test::WriteFile(folder / "options.ini",
                   "[main]\nPatchUrl=" + server.Url("/") + "\nStartFile=system\\start.sh\n");
   form_ = std::make_unique<TFMain>(handover_);
-  ASSERT_TRUE(form_->Timer1->isActive()) << "options.ini was found";
+  ASSERT_TRUE(form_->Timer1->Active()) << "options.ini was found";
   ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/files.lst.bz2") == 1; }));
   ASSERT_TRUE(test::WaitForRunToEnd());
   ASSERT_TRUE(fs::exists(folder / "system/start.sh"))
       << test::ReadFile(LogFilePath()) << test::ListTree(game_.Path());
   EXPECT_FALSE(fs::exists(game_ / "back")) << "nothing went to back/slash";
 
-  form_->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  form_->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&qt::QtWidget(*form_)));
   Click(form_->ImgBtn1);
   EXPECT_TRUE(answerer.Boxes().empty());
   ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(folder / "system/started-in"); }));
@@ -299,9 +300,8 @@ TEST_F(MainWindowTest, ATooLongDetailCaptionKeepsItsStartAndItsEnd) {
     SCOPED_TRACE(detail);
     form.SetStatus("Downloading..", detail);
     const std::string shown = form.DBAdvSmoothLabel2->Caption();
-    const QFontMetrics metrics(form.DBAdvSmoothLabel2->font());
-    EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(shown)),
-              form.DBAdvSmoothLabel2->width());
+    EXPECT_LE(MeasureText(form.DBAdvSmoothLabel2->Font(), shown).width,
+              form.DBAdvSmoothLabel2->Width());
     EXPECT_NE(shown, detail) << "too long to be shown whole";
     EXPECT_EQ(shown.substr(0, 8), detail.substr(0, 8));
     EXPECT_TRUE(detail.ends_with(shown.substr(shown.size() - 12)));

@@ -11,7 +11,8 @@
 namespace tarn::test {
 
 HangingPort::HangingPort() : fd_(BindLoopback(port_)) {
-  if (::listen(static_cast<int>(fd_), 0) != 0) throw std::system_error(errno, std::generic_category(), "listen");
+  if (::listen(static_cast<int>(fd_), 0) != 0)
+    throw std::system_error(errno, std::generic_category(), "listen");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

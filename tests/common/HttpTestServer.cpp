@@ -408,5 +408,4 @@ RefusingPort::~RefusingPort() { CloseSocket(fd_); }
 // With a backlog of 0 the queue holds one connection; two more fill it, and
 // the handshake of every later one is dropped.
 
-
 }  // namespace tarn::test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CreatedFiles.h"
 #include "tests/common/BZip2Data.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/TempDir.h"
@@ -41,9 +42,9 @@ struct ApplyKillTest : ::testing::Test {
 
   // What the next run does first: removes the hidden temporary.
   void RemoveLeftoversOfTheList() {
-    PatchList list;
-    list.Normal.push_back({"data\\a.dat", test::Md5Hex(updated), 1, {}});
-    RemoveLeftovers(game.string() + "\\", list);
+    BeginCreatedFiles(game);
+    RemoveLeftovers({"data\\a.dat"}, std::nullopt);
+    EndCreatedFiles();
   }
 };
 
@@ -67,7 +68,7 @@ TEST_F(ApplyKillTest, AKillAtAnyMomentLeavesTheOldFileOrTheNew) {
     WriteFile(target, old);
     fs::copy_file(dir / "made.delta", patch, fs::copy_options::overwrite_existing);
     fs::remove(marker);
-    test::ChildProcess helper(Command(c.stop), dir.Path());
+    test::ChildProcess helper(Command(c.stop), game);
     ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(marker); })) << c.what;
     helper.Kill();
     EXPECT_EQ(helper.WaitFor(std::chrono::seconds(20)), 128 + SIGKILL) << c.what;
@@ -76,7 +77,7 @@ TEST_F(ApplyKillTest, AKillAtAnyMomentLeavesTheOldFileOrTheNew) {
     RemoveLeftoversOfTheList();
     EXPECT_EQ(test::ListTree(game), "data/a.dat\n") << c.what;
     fs::copy_file(dir / "made.delta", patch, fs::copy_options::overwrite_existing);
-    test::ChildProcess next(Command({}), dir.Path());
+    test::ChildProcess next(Command({}), game);
     EXPECT_EQ(next.WaitFor(std::chrono::seconds(60)), 0) << c.what;
     EXPECT_EQ(Content(), test::Md5Hex(updated)) << c.what;
     EXPECT_EQ(test::ListTree(game), "data/a.dat\n") << c.what;

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "support/CreatedFiles.h"
 #include "update/delta/ApplyPatch.h"
 
 namespace {
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
   const std::uint64_t stopAt = stop == "--stop-at" ? std::strtoull(argv[6], nullptr, 10) : 0;
   const std::string marker = argc > 5 ? argv[argc - 1] : "";
   const long idle = PeakResidentKiB();
+  // The working folder is the game folder: what is made there is recorded,
+  // as a run records it, for the next run to remove after a kill.
+  tarn::BeginCreatedFiles(std::filesystem::current_path());
   try {
     auto replacement = tarn::ApplyPatchChecked(argv[2], argv[1], argv[3], {}, {argv[4], {}, 0},
                                                [&](std::uint64_t consumed, std::uint64_t) {
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
                                                });
     if (stop == "--stop-before-commit") StopHere(marker);
     replacement->Commit();
+    tarn::EndCreatedFiles();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tarn_apply_patch_helper: %s\n", error.what());
     return 1;

@@ -127,6 +127,7 @@ TEST_F(InternetClient, ARefusedConnectionMayPassOnTheNextTry) {
   TInternetError error;
   const auto url = "http://127.0.0.1:" + std::to_string(refusing.Port()) + "/a";
   EXPECT_EQ(internet_.OpenUrl(url, {}, &error), nullptr);
+  // As a busy server answers: the download pass takes it as congestion.
   EXPECT_EQ(error.failure, TInternetFailure::Dropped) << error.reason;
 
   server_.Set("/closed", Reply::Faulty(Fault::kCloseWithoutReply));
@@ -136,7 +137,12 @@ TEST_F(InternetClient, ARefusedConnectionMayPassOnTheNextTry) {
 
 TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {
   const std::string content(20000, 'y');
-  for (const Fault fault : {Fault::kShortBody, Fault::kResetMidBody}) {
+  const struct {
+    Fault fault;
+    TInternetFailure failure;
+  } cases[] = {{Fault::kShortBody, TInternetFailure::Transient},
+               {Fault::kResetMidBody, TInternetFailure::Dropped}};
+  for (const auto& [fault, failure] : cases) {
     SCOPED_TRACE(static_cast<int>(fault));
     server_.Set("/a.bin", Reply::Faulty(fault, content, 6000));
     const auto answer = Open("/a.bin");
@@ -145,7 +151,7 @@ TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {
     EXPECT_FALSE(body.intact);
     EXPECT_EQ(body.bytes, content.substr(0, body.bytes.size()));
     EXPECT_LE(body.bytes.size(), 6000u);
-    EXPECT_EQ(answer->Error().failure, TInternetFailure::Transient) << answer->Error().reason;
+    EXPECT_EQ(answer->Error().failure, failure) << answer->Error().reason;
   }
 }
 

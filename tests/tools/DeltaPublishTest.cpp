@@ -250,8 +250,8 @@ TEST_F(DeltaPublishTest, TheSignatureCoversEveryPatchLine) {
   WriteFile(game / "data/maps/big map.dat", Version(2));
   ASSERT_EQ(Publish({"--sign", key.string()}).status, 0);
   const std::string listPath = (server / "files.lst").string();
-  const std::string signaturePath = (server / "files.lst.sig").string();
-  ASSERT_TRUE(VerifyListSignature(*publicKey.key, listPath, signaturePath).Valid());
+  const std::string signature = ReadFile(server / "files.lst.sig");
+  ASSERT_TRUE(VerifyListSignature(*publicKey.key, listPath, signature).Valid());
 
   const DeltaList deltas = Deltas(DeltaDigests::kRequired);
   const DeltaPatch& patch = deltas.ByPath.at("data\\maps\\big map.dat").at(0);
@@ -270,7 +270,7 @@ TEST_F(DeltaPublishTest, TheSignatureCoversEveryPatchLine) {
   for (const std::string& changed : tampered) {
     ASSERT_NE(changed, text);
     WriteFile(server / "files.lst", changed);
-    EXPECT_EQ(VerifyListSignature(*publicKey.key, listPath, signaturePath).check,
+    EXPECT_EQ(VerifyListSignature(*publicKey.key, listPath, signature).check,
               SignatureCheck::kWrong);
   }
 }

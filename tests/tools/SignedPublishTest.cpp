@@ -270,7 +270,7 @@ TEST_F(SignedPublishTest, ChannelAndExpiryGoIntoTheSignedList) {
   EXPECT_GE(*expiry, before + std::chrono::days(30));
   EXPECT_LE(*expiry, after + std::chrono::days(30));
   EXPECT_TRUE(VerifyListSignature(PublicKey(), (server / "files.lst").string(),
-                                  (server / "files.lst.sig").string())
+                                  ReadFile(server / "files.lst.sig"))
                   .Valid());
 }
 

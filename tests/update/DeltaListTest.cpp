@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/os/Errors.h"
@@ -61,27 +60,20 @@ struct DeltaListTest : ::testing::Test {
   }
 };
 
-using EntryFields = std::tuple<std::string, std::string, std::int32_t, std::string>;
-
-std::vector<EntryFields> Fields(const std::vector<PatchEntry>& entries) {
-  std::vector<EntryFields> fields;
-  fields.reserve(entries.size());
-  for (const auto& e : entries) fields.emplace_back(e.Path, e.Digest, e.Size, e.Sha256);
-  return fields;
-}
-
 // Launchers built before patches read every block by name: the new blocks,
 // after all others, change nothing they read.
 TEST_F(DeltaListTest, ReadersWithoutPatchesSeeTheSameList) {
   TListFile with(Write(ListText(true), "with.lst"));
   TListFile without(Write(ListText(false), "without.lst"));
-  const PatchList a = ReadPatchList(dir.SystemPath() + "with.lst");
-  const PatchList b = ReadPatchList(dir.SystemPath() + "without.lst");
-  EXPECT_EQ(a.Rev, b.Rev);
-  ASSERT_TRUE(a.Self && b.Self);
-  EXPECT_EQ(Fields({*a.Self}), Fields({*b.Self}));
-  EXPECT_EQ(Fields(a.Critical), Fields(b.Critical));
-  EXPECT_EQ(Fields(a.Normal), Fields(b.Normal));
+  TPatchList a(dir.SystemPath() + "with.lst");
+  TPatchList b(dir.SystemPath() + "without.lst");
+  EXPECT_EQ(a.Rev(), b.Rev());
+  ASSERT_TRUE(a.SelfLine().has_value());
+  EXPECT_EQ(a.SelfLine(), b.SelfLine());
+  for (const char* block : {"files_critical", "files_normal"}) {
+    EXPECT_EQ(a.FilesLines(block), b.FilesLines(block)) << block;
+  }
+  EXPECT_EQ(a.ListedPaths(), b.ListedPaths());
   EXPECT_EQ(ReadListSha256(with), ReadListSha256(without));
   EXPECT_EQ(ReadListSerial(with), ReadListSerial(without));
   for (const char* block : {"settings", "self", "files_critical", "files_normal", "files_sha256"}) {

@@ -55,7 +55,7 @@ TEST(LoopChannelWorker, PositionsKeepTheirPlaceAmongTheBlockingOperations) {
       w.SetFileMax(5000);
       for (int bytes = 0; bytes <= 5000; bytes += 10) w.SetFilePosition(bytes);
       w.SetOverallPosition(file + 1);
-      w.SetStatus();
+      w.SetStatus("Downloading..", "file " + std::to_string(file));
     }
     w.SetFilePosition(0);
     w.ShowIdleControls();

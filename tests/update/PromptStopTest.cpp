@@ -57,7 +57,7 @@ class PromptStop : public test::UpdateRun, public ::testing::WithParamInterface<
 TEST_P(PromptStop, EveryFetcherStopsWithThePass) {
   std::vector<PatchEntry> entries;
   for (const char* name : {"a.dat", "b.dat", "c.dat"}) {
-    entries.push_back(ParsePatchEntry(patch.Add("files_critical", name, name)));
+    entries.push_back(ReadFilesEntry(patch.Add("files_critical", name, name)));
   }
   test::HangingPort hanging;
   const std::string mirror = GetParam().arrange(*this, hanging);

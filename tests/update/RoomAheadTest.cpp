@@ -50,7 +50,7 @@ TEST_P(RoomAhead, WaitsForTheFilesBeforeInsteadOfFailing) {
   for (int i = 0; i < kFiles; ++i) {
     olds.push_back(test::RandomBytes(kSize, static_cast<std::uint32_t>(1000 + i)));
     news.push_back(test::RandomBytes(kSize, static_cast<std::uint32_t>(i + 1)));
-    entries.push_back(ParsePatchEntry(patch.Add("files_critical", Name(i), news.back())));
+    entries.push_back(ReadFilesEntry(patch.Add("files_critical", Name(i), news.back())));
   }
   // The first file is slow, so that every other one could get ahead of it.
   test::Reply slow = test::Reply::Faulty(test::Fault::kTrickle,

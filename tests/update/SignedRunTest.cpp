@@ -72,7 +72,11 @@ struct SignedRun : UpdateRun {
   std::vector<fs::path> StateRecords() const {
     std::vector<fs::path> records;
     for (const auto& entry : fs::directory_iterator(state / "TarnUpdater")) {
-      if (entry.path().filename() != "launcher.log") records.push_back(entry.path());
+      // The records of accepted lists, not the log or the record of created files.
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("accepted-") || name.starts_with("serial-")) {
+        records.push_back(entry.path());
+      }
     }
     return records;
   }

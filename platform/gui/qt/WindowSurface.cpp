@@ -2,8 +2,8 @@
 
 #include <QBackingStore>
 #include <QImage>
-#include <QRect>
 #include <QMetaObject>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 #include <cstring>
