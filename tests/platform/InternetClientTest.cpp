@@ -23,6 +23,14 @@ using test::Reply;
 
 constexpr const char* kAgent = "Ombrel_Updater";
 
+// WinHTTP under Wine reads a reset in the body as its end: only the cut
+// shows there.
+#ifdef _WIN32
+constexpr TInternetFailure kAfterReset = TInternetFailure::Transient;
+#else
+constexpr TInternetFailure kAfterReset = TInternetFailure::Dropped;
+#endif
+
 // Short limits: a stall ends within a second, whatever arrived before it.
 TInternetTimeouts ShortLimits() {
   TInternetTimeouts limits;
@@ -141,7 +149,7 @@ TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {
     Fault fault;
     TInternetFailure failure;
   } cases[] = {{Fault::kShortBody, TInternetFailure::Transient},
-               {Fault::kResetMidBody, TInternetFailure::Dropped}};
+               {Fault::kResetMidBody, kAfterReset}};
   for (const auto& [fault, failure] : cases) {
     SCOPED_TRACE(static_cast<int>(fault));
     server_.Set("/a.bin", Reply::Faulty(fault, content, 6000));
