@@ -1,18 +1,16 @@
 #include "support/CreatedFiles.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "platform/os/Errors.h"
-#include "platform/os/FileDescriptor.h"
+#include "platform/os/FileStream.h"
+#include "platform/os/Paths.h"
+#include "platform/os/ProcessLock.h"
 #include "support/CreatedFilesRecord.h"
 #include "support/RunLog.h"
 #include "support/Sha256File.h"
@@ -22,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr mode_t kOwnerOnly = 0600;
 // A run of many files adds a few lines for each: past this many, the record
 // is rewritten with the names it still holds.
 constexpr std::size_t kRewriteEvery = 10000;
@@ -56,9 +53,11 @@ std::optional<fs::path> NameInside(const fs::path& folder, const fs::path& file)
   return name;
 }
 
+// Anything at the name, a dangling link too; a name that cannot be looked
+// at counts as there.
 bool Exists(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
 // Removes one file an earlier run created; true when it is gone.
@@ -88,17 +87,18 @@ class TRecord {
   bool TakeFolder(const fs::path& state, const std::string& name);
   void Unbind();
   void StartLines(const std::set<fs::path>& names);
+  void OpenForAppending();
   void Append(TRecordChange change, const fs::path& name);
 
   std::mutex mutex_;
   bool bound_ = false;
   fs::path folder_;
   fs::path record_;
-  std::optional<TFileDescriptor> lock_;    // held while bound: one process per folder
-  std::optional<TFileDescriptor> append_;  // the record, open for appending
-  std::set<fs::path> earlier_;             // left by earlier runs, not yet removed
-  std::set<fs::path> current_;             // created by this run, not yet gone
-  std::size_t appended_ = 0;               // lines since the record was rewritten
+  std::unique_ptr<TProcessLock> lock_;   // held while bound: one process per folder
+  std::unique_ptr<TFileStream> append_;  // the record, open at its end
+  std::set<fs::path> earlier_;           // left by earlier runs, not yet removed
+  std::set<fs::path> current_;           // created by this run, not yet gone
+  std::size_t appended_ = 0;             // lines since the record was rewritten
   bool appendFailed_ = false;
 };
 
@@ -126,14 +126,10 @@ bool TRecord::TakeFolder(const fs::path& state, const std::string& name) {
   std::error_code error;
   fs::create_directories(state, error);
   record_ = state / name;
-  const fs::path lockPath = state / (name + ".lock");
-  lock_.emplace(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly));
-  if (lock_->Get() < 0) throw EInOutError(errno);
-  if (::flock(lock_->Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) throw EInOutError(errno);
+  lock_ = TProcessLock::TryTake(state / (name + ".lock"));
+  if (!lock_) {
     LogLine("another launcher is working in " + folder_.string() +
             ": this run records no files and removes no left-overs");
-    lock_.reset();
     return false;
   }
   const TRecordContent content = ReadRecord(record_);
@@ -149,14 +145,26 @@ bool TRecord::TakeFolder(const fs::path& state, const std::string& name) {
   return true;
 }
 
-// Rewrites the record as names alone and appends after them.
+// Rewrites the record as names alone and appends after them. The record is
+// closed for the rewrite (Windows replaces no file that is open) and opened
+// again whether or not the rewrite took: a failed one leaves the old record,
+// still good to append to.
 void TRecord::StartLines(const std::set<fs::path>& names) {
-  RewriteRecord(record_, names);
   append_.reset();
-  append_.emplace(
-      ::open(record_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kOwnerOnly));
-  if (append_->Get() < 0) throw EInOutError(errno);
+  std::exception_ptr failed;
+  try {
+    RewriteRecord(record_, names);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  OpenForAppending();
   appended_ = 0;
+  if (failed) std::rethrow_exception(failed);
+}
+
+void TRecord::OpenForAppending() {
+  append_ = std::make_unique<TFileStream>(FromNativePath(record_), TFileMode::fmOpenReadWrite);
+  append_->Seek(0, TSeekOrigin::soEnd);
 }
 
 void TRecord::End() {
@@ -204,11 +212,16 @@ void TRecord::Note(TRecordChange change, const fs::path& file) {
 // stays behind as a left-over, or a name already gone is looked for again.
 void TRecord::Append(TRecordChange change, const fs::path& name) {
   const std::string line = RecordLine(change, name);
-  const ssize_t written = ::write(append_->Get(), line.data(), line.size());
-  if (written != static_cast<ssize_t>(line.size()) && !appendFailed_) {
-    appendFailed_ = true;
-    LogLine("record of created files cannot be written: " + record_.string() + ": " +
-            (written < 0 ? SysErrorMessage(errno) : std::string("short write")));
+  try {
+    // Not open when a rewrite could not open it again.
+    if (append_ == nullptr) OpenForAppending();
+    append_->Write(line.data(), line.size());
+  } catch (const EInOutError& error) {
+    if (!appendFailed_) {
+      appendFailed_ = true;
+      LogLine("record of created files cannot be written: " + record_.string() + ": " +
+              error.Message());
+    }
   }
   if (++appended_ < kRewriteEvery) return;
   std::set<fs::path> held = earlier_;

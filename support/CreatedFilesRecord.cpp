@@ -1,16 +1,13 @@
 #include "support/CreatedFilesRecord.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <array>
 #include <optional>
+#include <random>
 #include <string_view>
 
 #include "platform/os/Errors.h"
-#include "platform/os/FileDescriptor.h"
+#include "platform/os/FileStream.h"
+#include "platform/os/Paths.h"
 #include "support/Sha256File.h"
 
 namespace tarn {
@@ -82,12 +79,39 @@ std::optional<ParsedLine> ParseLine(std::string_view line) {
                     std::move(path)};
 }
 
-void WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EInOutError(errno);
-    content.remove_prefix(static_cast<std::size_t>(n));
+// The whole file; nullopt when there is none.
+std::optional<std::string> ReadWhole(const fs::path& path) {
+  std::optional<TFileStream> file;
+  try {
+    file.emplace(FromNativePath(path), TFileMode::fmOpenRead);
+  } catch (const EFOpenError& error) {
+    if (IsNotFoundError(error.ErrorCode())) return std::nullopt;
+    throw;
+  }
+  std::string text;
+  std::array<char, 64 * 1024> buffer{};
+  while (const std::size_t got = file->Read(buffer.data(), buffer.size())) {
+    text.append(buffer.data(), got);
+  }
+  return text;
+}
+
+// A new file beside path, named by path and a random suffix, created where
+// nothing was: never one a planted link points to.
+TFileStream CreateBeside(const fs::path& path) {
+  constexpr int kAttempts = 16;
+  constexpr mode_t kOwnerOnly = 0600;
+  std::random_device random;
+  for (int attempt = 1;; ++attempt) {
+    std::string name = FromNativePath(path) + ".";
+    for (unsigned bits = random(), digit = 0; digit < 6; ++digit, bits >>= 4) {
+      name += kHexDigits[bits & 0xF];
+    }
+    try {
+      return TFileStream(FromNativePath(name), TFileMode::fmCreateNew, kOwnerOnly);
+    } catch (const EFCreateError& error) {
+      if (!IsAlreadyExistsError(error.ErrorCode()) || attempt == kAttempts) throw;
+    }
   }
 }
 
@@ -112,14 +136,9 @@ std::string RecordLine(TRecordChange change, const fs::path& name) {
 
 TRecordContent ReadRecord(const fs::path& record) {
   TRecordContent content;
-  errno = 0;
-  std::ifstream in(record, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return content;
-    throw EInOutError(errno);
-  }
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw EInOutError(EIO);
+  const auto whole = ReadWhole(record);
+  if (!whole) return content;
+  const std::string& text = *whole;
   std::size_t start = 0;
   // A last line without its end was cut by a kill: it is ignored.
   for (std::size_t end = text.find('\n'); end != std::string::npos;
@@ -140,17 +159,16 @@ TRecordContent ReadRecord(const fs::path& record) {
 void RewriteRecord(const fs::path& record, const std::set<fs::path>& names) {
   std::string content;
   for (const auto& name : names) content += RecordLine(TRecordChange::Created, name);
-  std::string temporary = record.string() + ".XXXXXX";
-  TFileDescriptor file(::mkstemp(temporary.data()));
-  if (file.Get() < 0) throw EInOutError(errno);
+  TFileStream file = CreateBeside(record);
+  const fs::path temporary = ToNativePath(file.FileName());
   try {
-    WriteAll(file.Get(), content);
+    file.WriteBuffer(content.data(), content.size());
     // On disk before the rename: a crash leaves the old record or this one.
-    if (::fsync(file.Get()) != 0) throw EInOutError(errno);
-    if (::close(file.Release()) != 0) throw EInOutError(errno);
-    if (::rename(temporary.c_str(), record.c_str()) != 0) throw EInOutError(errno);
+    file.FlushToDisk();
+    file.Close();
+    if (const int error = RenameFile(temporary, record); error != 0) throw EInOutError(error);
   } catch (...) {
-    ::unlink(temporary.c_str());
+    DeleteFile(file.FileName());
     throw;
   }
 }

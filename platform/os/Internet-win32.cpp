@@ -9,9 +9,13 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 
 #include "platform/os/HttpHeaders.h"
 #include "platform/os/Internet.h"
@@ -24,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr DWORD kMaxRedirects = 30;
 constexpr std::size_t kReceiveChunk = 64 * 1024;
+constexpr const char* kStopped = "stopped: the download was called off";
 
 std::mutex gTimeoutsLock;
 TInternetTimeouts gTimeouts;
@@ -56,11 +61,16 @@ std::string ErrorText(DWORD code) {
   return message.empty() ? number : ToUtf8(message) + " (" + number + ")";
 }
 
-// Failures that no other try at the same address can cure. Everything else
-// (refused, reset, name not resolved, a time-out while connecting, a body
-// cut off, a broken answer) may pass.
+// Failures that no other try at the same address can cure, and those a busy
+// server gives (refused, reset, closed without a proper answer). Everything
+// else (name not resolved, a time-out while connecting, a body cut off) may
+// pass.
 TInternetFailure Classify(DWORD code) {
   switch (code) {
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return TInternetFailure::Dropped;
     case ERROR_WINHTTP_INVALID_URL:
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
     case ERROR_WINHTTP_REDIRECT_FAILED:
@@ -215,9 +225,17 @@ TInternetTimeouts GetInternetTimeouts() {
 
 // One GET. WinHTTP waits for the network itself, each wait bounded by the
 // idle limit; the pace over a window is checked here from the time spent in
-// those waits.
+// those waits. A stop closes the request handle, which is how a synchronous
+// WinHTTP call is called off from another thread.
 class TInternetUrl::Transfer {
  public:
+  explicit Transfer(std::stop_token stop) : stop_(std::move(stop)) {}
+  ~Transfer() {
+    wake_.reset();  // waits for a stop under way; none may follow
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+
   bool Open(const std::string& url, const std::string& agent,
             const std::vector<std::string>& headers, const TInternetTimeouts& timeouts);
   bool Read(char* out, std::size_t count, std::size_t& bytesRead);
@@ -234,8 +252,14 @@ class TInternetUrl::Transfer {
   bool Fail(TInternetFailure failure, std::string reason);
   bool FailWith(DWORD code, bool waitingForData);
   std::size_t Buffered() const { return buffer_.size() - readPos_; }
+  HINTERNET CurrentRequest();
+  void SetRequest(HINTERNET request);
+  void CallOff();
 
   const Session* session_ = nullptr;
+  std::stop_token stop_;
+  std::optional<std::stop_callback<std::function<void()>>> wake_;
+  std::mutex requestLock_;  // request_ is closed by a stop from another thread
   Handle connection_;
   Handle request_;
   TInternetTimeouts limits_;
@@ -256,6 +280,8 @@ bool TInternetUrl::Transfer::Open(const std::string& url, const std::string& age
                                   const std::vector<std::string>& headers,
                                   const TInternetTimeouts& timeouts) {
   limits_ = timeouts;
+  wake_.emplace(stop_, [this] { CallOff(); });
+  if (stop_.stop_requested()) return Fail(TInternetFailure::Stopped, kStopped);
   session_ = SessionFor(agent);
   if (session_ == nullptr) return FailWith(::GetLastError(), false);
   url_ = ToWide(url);
@@ -277,8 +303,25 @@ bool TInternetUrl::Transfer::Open(const std::string& url, const std::string& age
     }
     url_ = Resolve(url_, ToWide(*location));
     headerLines_.clear();
-    request_.reset();
+    SetRequest(nullptr);
   }
+}
+
+HINTERNET TInternetUrl::Transfer::CurrentRequest() {
+  const std::lock_guard guard(requestLock_);
+  return request_.get();
+}
+
+// A request opened once a stop came is closed at once.
+void TInternetUrl::Transfer::SetRequest(HINTERNET request) {
+  const std::lock_guard guard(requestLock_);
+  request_.reset(request);
+  if (stop_.stop_requested()) request_.reset();
+}
+
+void TInternetUrl::Transfer::CallOff() {
+  const std::lock_guard guard(requestLock_);
+  request_.reset();
 }
 
 bool TInternetUrl::Transfer::Request(const Address& address,
@@ -286,23 +329,24 @@ bool TInternetUrl::Transfer::Request(const Address& address,
   // The path is sent as given: the caller has percent-encoded it already.
   const DWORD flags = WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY |
                       (address.secure ? WINHTTP_FLAG_SECURE : 0);
-  request_.reset(::WinHttpOpenRequest(connection_.get(), L"GET", address.path.c_str(), nullptr,
-                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-  if (!request_) return FailWith(::GetLastError(), false);
-  Configure(request_.get(), address);
+  SetRequest(::WinHttpOpenRequest(connection_.get(), L"GET", address.path.c_str(), nullptr,
+                                  WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  const HINTERNET request = CurrentRequest();
+  if (request == nullptr) return FailWith(::GetLastError(), false);
+  Configure(request, address);
   std::wstring extra;
   for (const auto& line : headers) extra += ToWide(line) + L"\r\n";
   if (!extra.empty() &&
-      !::WinHttpAddRequestHeaders(request_.get(), extra.c_str(), static_cast<DWORD>(extra.size()),
+      !::WinHttpAddRequestHeaders(request, extra.c_str(), static_cast<DWORD>(extra.size()),
                                   WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE)) {
     return FailWith(::GetLastError(), false);
   }
-  if (!::WinHttpSendRequest(request_.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0)) {
+  if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                            0, 0)) {
     return FailWith(::GetLastError(), false);
   }
   const auto began = Clock::now();
-  if (!::WinHttpReceiveResponse(request_.get(), nullptr)) return FailWith(::GetLastError(), true);
+  if (!::WinHttpReceiveResponse(request, nullptr)) return FailWith(::GetLastError(), true);
   CollectHeader();
   KeepPace(Clock::now() - began, 0);
   return true;
@@ -327,17 +371,17 @@ void TInternetUrl::Transfer::Configure(HINTERNET request, const Address& address
 
 // The final answer's status and header lines, each "Name: value\r\n".
 void TInternetUrl::Transfer::CollectHeader() {
+  const HINTERNET request = CurrentRequest();
   DWORD status = 0, size = sizeof status;
-  ::WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+  ::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
   status_ = static_cast<int>(status);
   size = 0;
-  ::WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF,
-                        WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+  ::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                        nullptr, &size, WINHTTP_NO_HEADER_INDEX);
   std::wstring raw(size / sizeof(wchar_t), L'\0');
-  if (!::WinHttpQueryHeaders(request_.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF,
-                             WINHTTP_HEADER_NAME_BY_INDEX, raw.data(), &size,
-                             WINHTTP_NO_HEADER_INDEX)) {
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                             raw.data(), &size, WINHTTP_NO_HEADER_INDEX)) {
     raw.clear();
   }
   raw.resize(size / sizeof(wchar_t));
@@ -375,9 +419,11 @@ bool TInternetUrl::Transfer::Read(char* out, std::size_t count, std::size_t& byt
 bool TInternetUrl::Transfer::Refill() {
   buffer_.clear();
   readPos_ = 0;
+  if (stop_.stop_requested()) return Fail(TInternetFailure::Stopped, kStopped);
+  const HINTERNET request = CurrentRequest();
   const auto began = Clock::now();
   DWORD available = 0;
-  if (!::WinHttpQueryDataAvailable(request_.get(), &available)) {
+  if (!::WinHttpQueryDataAvailable(request, &available)) {
     return FailWith(::GetLastError(), true);
   }
   if (available == 0) {
@@ -391,8 +437,7 @@ bool TInternetUrl::Transfer::Refill() {
   }
   buffer_.resize(std::min<std::size_t>(available, kReceiveChunk));
   DWORD got = 0;
-  if (!::WinHttpReadData(request_.get(), buffer_.data(), static_cast<DWORD>(buffer_.size()),
-                         &got)) {
+  if (!::WinHttpReadData(request, buffer_.data(), static_cast<DWORD>(buffer_.size()), &got)) {
     buffer_.clear();
     return FailWith(::GetLastError(), true);
   }
@@ -427,6 +472,8 @@ bool TInternetUrl::Transfer::Fail(TInternetFailure failure, std::string reason) 
 }
 
 bool TInternetUrl::Transfer::FailWith(DWORD code, bool waitingForData) {
+  // A call cut short by a stop fails with whatever the closed handle gave.
+  if (stop_.stop_requested()) return Fail(TInternetFailure::Stopped, kStopped);
   // Once the request is out, a time-out is the idle limit running out.
   if ((code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) && waitingForData) {
     return Fail(TInternetFailure::Stalled,
@@ -435,18 +482,35 @@ bool TInternetUrl::Transfer::FailWith(DWORD code, bool waitingForData) {
   return Fail(Classify(code), ErrorText(code));
 }
 
-TInternet::TInternet(std::string agent, TInternetTimeouts timeouts)
-    : agent_(std::move(agent)), timeouts_(timeouts) {}
+TInternet::TInternet(std::string agent, TInternetTimeouts timeouts, std::stop_token stop)
+    : agent_(std::move(agent)), timeouts_(timeouts), stop_(std::move(stop)) {}
 
 std::unique_ptr<TInternetUrl> TInternet::OpenUrl(const std::string& url,
                                                  const std::vector<std::string>& headers,
                                                  TInternetError* error) {
-  auto transfer = std::make_unique<TInternetUrl::Transfer>();
+  auto transfer = std::make_unique<TInternetUrl::Transfer>(stop_);
   if (!transfer->Open(url, agent_, headers, timeouts_)) {
     if (error != nullptr) *error = transfer->Error();
     return nullptr;
   }
   return std::make_unique<TInternetUrl>(std::move(transfer));
+}
+
+std::string ServerOf(const std::string& url) {
+  const std::wstring wide = ToWide(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = parts.dwHostNameLength = DWORD(-1);
+  if (!::WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts) ||
+      parts.lpszScheme == nullptr || parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) {
+    return {};
+  }
+  std::string scheme = ToUtf8(std::wstring(parts.lpszScheme, parts.dwSchemeLength));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string host = ToUtf8(std::wstring(parts.lpszHostName, parts.dwHostNameLength));
+  // An IPv6 address keeps its brackets, as in the address.
+  if (host.find(':') != std::string::npos && !host.starts_with("[")) host = "[" + host + "]";
+  return scheme + "://" + host + ":" + std::to_string(parts.nPort);
 }
 
 TInternetUrl::TInternetUrl(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}

@@ -61,6 +61,7 @@ class TLoopChannel : public TProgressChannel {
   // Guards the request slot, the posts and the loop thread's sleep.
   std::mutex mutex_;
   std::condition_variable loopWake_;
+  std::condition_variable workerWake_;  // a sleeping worker's completion
   void (*call_)(void*) = nullptr;
   void* context_ = nullptr;
   std::exception_ptr error_;
@@ -68,7 +69,7 @@ class TLoopChannel : public TProgressChannel {
 
   std::atomic<std::uint32_t> requested_{0};  // sequence number of the last request
   std::atomic<std::uint32_t> completed_{0};  // sequence number of the last completion
-  std::atomic<bool> sleeping_{false};        // the worker waits on completed_
+  std::atomic<bool> sleeping_{false};        // the worker waits on workerWake_
 };
 
 }  // namespace tarn

@@ -22,14 +22,16 @@ int OpenLockFile(const std::filesystem::path& path) {
   if (ec) throw EFCreateError(path.parent_path().string(), ec.value());
   // The lock is on the open file: since the file is never removed, two
   // processes can never hold two different files of one name.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) throw EFOpenError(path.string(), errno);
   return fd;
 }
 
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+
 }  // namespace
 
-TProcessLock::~TProcessLock() { ::close(fd_); }
+TProcessLock::~TProcessLock() { ::close(Descriptor(handle_)); }
 
 std::unique_ptr<TProcessLock> TProcessLock::Lock(const std::filesystem::path& path, bool wait) {
   TFileDescriptor file(OpenLockFile(path));
@@ -53,8 +55,9 @@ std::unique_ptr<TProcessLock> TProcessLock::Take(const std::filesystem::path& pa
 void TProcessLock::Note(std::string_view text) {
   text = text.substr(0, kLongestNote);
   // Only a courtesy to the others: a note that cannot be written is no fault.
-  if (::ftruncate(fd_, 0) == 0) {
-    [[maybe_unused]] const auto written = ::pwrite(fd_, text.data(), text.size(), 0);
+  if (::ftruncate(Descriptor(handle_), 0) == 0) {
+    [[maybe_unused]] const auto written =
+        ::pwrite(Descriptor(handle_), text.data(), text.size(), 0);
   }
 }
 

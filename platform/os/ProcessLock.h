@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,7 +12,9 @@ namespace tarn {
 // object lives and released by the system however the process ends, so that
 // a killed holder never blocks the next one. Programs the holder starts do
 // not inherit it. The file is created when missing (readable by the user
-// alone, in a folder made the user's alone) and never removed.
+// alone, in a folder made the user's alone) and never removed; a link
+// planted at its name is refused on POSIX systems. On Windows the hold is a
+// byte range past the note, so that the note stays readable to others.
 class TProcessLock {
  public:
   ~TProcessLock();
@@ -34,12 +37,12 @@ class TProcessLock {
   struct Token {};
 
  public:
-  TProcessLock(Token, int fd) : fd_(fd) {}
+  TProcessLock(Token, std::intptr_t handle) : handle_(handle) {}
 
  private:
   static std::unique_ptr<TProcessLock> Lock(const std::filesystem::path& path, bool wait);
 
-  int fd_;
+  std::intptr_t handle_;  // the file descriptor, or the HANDLE on Windows
 };
 
 }  // namespace tarn

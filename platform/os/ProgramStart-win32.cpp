@@ -10,25 +10,6 @@
 namespace tarn {
 namespace {
 
-// One argument as the C runtime's command-line parser reads it back:
-// backslashes double only before a quote mark.
-std::wstring Quoted(const std::wstring& argument) {
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  quoted += L'"';
-  return quoted;
-}
-
 // This process's environment with one variable added (or replaced), as a
 // block CreateProcess takes.
 std::wstring EnvironmentWith(std::wstring_view name, std::wstring_view value) {
@@ -87,8 +68,8 @@ std::filesystem::path CommandInterpreterPath() {
 
 pid_t StartProgram(const std::filesystem::path& program,
                    const std::vector<std::string>& arguments) {
-  std::wstring commandLine = Quoted(program.native());
-  for (const auto& argument : arguments) commandLine += L" " + Quoted(ToWide(argument));
+  std::wstring commandLine = QuotedArgument(program.native());
+  for (const auto& argument : arguments) commandLine += L" " + QuotedArgument(ToWide(argument));
   return Start({program, std::move(commandLine)});
 }
 
@@ -98,7 +79,7 @@ pid_t StartCommandInterpreter(const std::filesystem::path& script) {
   // command configured to run at its start; the outer quotes are its own.
   const auto interpreter = CommandInterpreterPath();
   std::wstring commandLine =
-      Quoted(interpreter.native()) + L" /d /c \"" + Quoted(script.native()) + L"\"";
+      QuotedArgument(interpreter.native()) + L" /d /c \"" + QuotedArgument(script.native()) + L"\"";
   std::wstring environment = EnvironmentWith(ToWide(kRestartedByUpdateVariable), L"1");
   const std::wstring folder = script.parent_path().native();
   return Start({interpreter, std::move(commandLine), CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW,

@@ -11,6 +11,10 @@ namespace tarn {
 std::wstring ToWide(std::string_view text);
 std::string ToUtf8(std::wstring_view text);
 
+// One argument of a command line as the C runtime's parser reads it back:
+// quoted, backslashes doubled only before a quote mark.
+std::wstring QuotedArgument(const std::wstring& argument);
+
 // GetLastError as the code EInOutError carries.
 int LastError();
 

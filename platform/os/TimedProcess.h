@@ -21,10 +21,14 @@ struct TProcessEnd {
 // Starts program with arguments in the current directory, its standard
 // input and output on /dev/null, and waits for its end. A program still
 // running after limit is killed, with every process it started in its own
-// process group, and counts as timed out.
+// process group (its job object on Windows), and counts as timed out.
 TProcessEnd RunWithTimeLimit(const std::filesystem::path& program,
                              const std::vector<std::string>& arguments,
                              std::chrono::milliseconds limit);
+
+// The system's name for a signal; empty for one it does not know, and on
+// systems whose programs end by no signals.
+std::string SignalDescription(int signal);
 
 // "exit status 3", "ended by signal 11 (Segmentation fault)", "no answer
 // within 10 s", "cannot be started: Exec format error".

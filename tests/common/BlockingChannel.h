@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "platform/os/ProgressChannel.h"
-#include "platform/qt/Handover.h"
+#include "tests/common/TestHandover.h"
 
 namespace tarn::test {
 

@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/statvfs.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/os/DiskSpace.h"
 #include "platform/os/FileStream.h"
 #include "support/Sha256File.h"
 #include "tests/common/BZip2Data.h"
@@ -217,10 +217,10 @@ TEST_F(ApplyPatchTest, FullDiskKeepsTheOldFile) {
   if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
   const std::string old = test::CompressibleBytes(1'000'000, 10);
   WriteFile(target, old);
-  struct statvfs info {};
-  ASSERT_EQ(::statvfs(game.c_str(), &info), 0);
-  const std::uint64_t available = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
-  const std::uint64_t margin = static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize / 20;
+  const auto space = QueryDiskSpace(game.string());
+  ASSERT_TRUE(space);
+  const std::uint64_t available = space->Available;
+  const std::uint64_t margin = space->Size / 20;
   const struct {
     const char* what;
     std::uint64_t size;

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "platform/os/Internet.h"
 #include "tests/common/HttpTestServer.h"
+#include "tests/common/WaitUntil.h"
 
 namespace tarn {
 namespace {
@@ -19,6 +22,14 @@ using test::HttpTestServer;
 using test::Reply;
 
 constexpr const char* kAgent = "Ombrel_Updater";
+
+// WinHTTP under Wine reads a reset in the body as its end: only the cut
+// shows there.
+#ifdef _WIN32
+constexpr TInternetFailure kAfterReset = TInternetFailure::Transient;
+#else
+constexpr TInternetFailure kAfterReset = TInternetFailure::Dropped;
+#endif
 
 // Short limits: a stall ends within a second, whatever arrived before it.
 TInternetTimeouts ShortLimits() {
@@ -118,6 +129,7 @@ TEST_F(InternetClient, AddressesThatNoTryCanReachArePermanentFailures) {
   }
 }
 
+// What a busy server does to a connection: another try may do.
 TEST_F(InternetClient, ARefusedConnectionMayPassOnTheNextTry) {
   const test::RefusingPort refusing;
   TInternetError error;
@@ -125,6 +137,10 @@ TEST_F(InternetClient, ARefusedConnectionMayPassOnTheNextTry) {
   EXPECT_EQ(internet_.OpenUrl(url, {}, &error), nullptr);
   // As a busy server answers: the download pass takes it as congestion.
   EXPECT_EQ(error.Failure, TInternetFailure::Dropped) << error.Reason;
+
+  server_.Set("/closed", Reply::Faulty(Fault::kCloseWithoutReply));
+  EXPECT_EQ(Open("/closed"), nullptr);
+  EXPECT_EQ(error_.Failure, TInternetFailure::Dropped) << error_.Reason;
 }
 
 TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {
@@ -133,7 +149,7 @@ TEST_F(InternetClient, ABodyThatBreaksOffKeepsWhatArrivedAndSaysWhy) {
     Fault fault;
     TInternetFailure failure;
   } cases[] = {{Fault::kShortBody, TInternetFailure::Transient},
-               {Fault::kResetMidBody, TInternetFailure::Dropped}};
+               {Fault::kResetMidBody, kAfterReset}};
   for (const auto& [fault, failure] : cases) {
     SCOPED_TRACE(static_cast<int>(fault));
     server_.Set("/a.bin", Reply::Faulty(fault, content, 6000));

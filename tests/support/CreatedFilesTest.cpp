@@ -1,17 +1,16 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
-#include "platform/os/FileDescriptor.h"
+#include "platform/os/ProcessLock.h"
 #include "support/CreatedFiles.h"
 #include "support/CreatedFilesRecord.h"
+#include "tests/common/Environment.h"
 #include "tests/common/TempDir.h"
 
 namespace tarn {
@@ -32,7 +31,7 @@ struct CreatedFiles : ::testing::Test {
 
   CreatedFiles() {
     fs::create_directories(game);
-    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    test::UseStateFolder(state);
   }
   ~CreatedFiles() override { EndCreatedFiles(); }
 
@@ -43,7 +42,7 @@ struct CreatedFiles : ::testing::Test {
   // The game folder's record; there is only one.
   fs::path Record() const {
     for (const auto& entry : fs::directory_iterator(state / "TarnUpdater")) {
-      const std::string name = entry.path().filename();
+      const std::string name = entry.path().filename().string();
       if (name.starts_with("created-") && !name.ends_with(".lock")) return entry.path();
     }
     return {};
@@ -84,7 +83,9 @@ TEST_F(CreatedFiles, WhatAKilledRunMadeIsRemovedByTheNextAndNothingElse) {
   EXPECT_THAT(Log(), HasSubstr("removed left-over " + (game / "a.dat.bz2").string()));
   EXPECT_TRUE(Recorded().empty());
   // Named by a digest: the record says nothing of where the game is.
-  EXPECT_THAT(Record().filename().string(), ::testing::MatchesRegex("created-[0-9a-f]{64}"));
+  // (std::regex: GoogleTest's own on Windows knows no classes or counts.)
+  EXPECT_TRUE(std::regex_match(Record().filename().string(), std::regex("created-[0-9a-f]{64}")))
+      << Record();
   EXPECT_THAT(killed, ::testing::Not(HasSubstr(game.string())));
 }
 
@@ -154,8 +155,8 @@ TEST_F(CreatedFiles, SecondLauncherInTheFolderNeitherRecordsNorRemoves) {
   WriteFile(Record(), killed);
   {
     // Another process working the folder holds its lock.
-    const TFileDescriptor other(::open((Record().string() + ".lock").c_str(), O_RDWR));
-    ASSERT_EQ(::flock(other.Get(), LOCK_EX | LOCK_NB), 0);
+    const auto other = TProcessLock::TryTake(Record().string() + ".lock");
+    ASSERT_NE(other, nullptr);
     BeginCreatedFiles(game);
     Create("second.bz2");
     RemoveLeftByEarlierRuns({});

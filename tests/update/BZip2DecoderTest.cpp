@@ -10,6 +10,7 @@
 
 #include "platform/os/FileStream.h"
 #include "tests/common/BZip2Data.h"
+#include "tests/common/Environment.h"
 #include "tests/common/PatchSet.h"
 #include "tests/common/TempDir.h"
 #include "update/bzip2/BZip2BlockSort.h"
@@ -151,11 +152,11 @@ TEST(BZip2Decoder, WhatItDeclinesLibbz2UnpacksAndTheLogSaysWhy) {
   std::string expected;
   for (int i = 0; i < 40; ++i) expected += "many selectors ";
   test::TempDir dir;
-  ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+  test::UseStateFolder(dir / "state");
   test::WriteFile(dir / "a.dat.bz2", ManySelectors());
   for (const bool switchedOff : {false, true}) {
     SCOPED_TRACE(switchedOff ? "TARN_BZIP2_DECODER=libbz2" : "fast decoder first");
-    if (switchedOff) ::setenv("TARN_BZIP2_DECODER", "libbz2", 1);
+    if (switchedOff) test::SetVariable("TARN_BZIP2_DECODER", "libbz2");
     std::filesystem::remove(dir / "state/TarnUpdater/launcher.log");
     // What the fallback rewinds over, longer than what libbz2 writes.
     test::WriteFile(dir / "out", "head:" + std::string(switchedOff ? 0 : 100'000, '~'));
@@ -172,7 +173,7 @@ TEST(BZip2Decoder, WhatItDeclinesLibbz2UnpacksAndTheLogSaysWhy) {
                                  ": selector count outside 1 to 18002; unpacking it with libbz2";
     EXPECT_EQ(log.find(declined) != std::string::npos, !switchedOff) << log;
   }
-  ::unsetenv("TARN_BZIP2_DECODER");
+  test::UnsetVariable("TARN_BZIP2_DECODER");
 }
 
 TEST(BZip2BlockSort, LinksInSeveralLoopsAreReadFromTheOriginAsOneWalk) {

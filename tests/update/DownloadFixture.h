@@ -5,7 +5,6 @@
 // state folder of its own, and retries that wait on a manual clock.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <random>
@@ -15,6 +14,7 @@
 #include "platform/os/Internet.h"
 #include "support/RunLog.h"
 #include "tests/common/BlockingChannel.h"
+#include "tests/common/Environment.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/ManualClock.h"
 #include "tests/common/RecordingReceiver.h"
@@ -35,14 +35,12 @@ inline std::string RandomBytes(std::size_t size) {
 class DownloadFixture : public ::testing::Test {
  protected:
   DownloadFixture() : savedTimeouts_(GetInternetTimeouts()), savedRetry_(GetDownloadRetry()) {
-    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     TDownloadRetry retry = savedRetry_;
     retry.FirstDelay = std::chrono::milliseconds(10);
     retry.Clock = clock;
     SetDownloadRetry(retry);
   }
   ~DownloadFixture() override {
-    ::unsetenv("XDG_STATE_HOME");
     SetInternetTimeouts(savedTimeouts_);
     SetDownloadRetry(savedRetry_);
   }
@@ -76,7 +74,8 @@ class DownloadFixture : public ::testing::Test {
  public:
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   TempDir state;
-  THandover handover;
+  ScopedStateFolder stateFolder{state.Path()};
+  TTestHandover handover;
   BlockingChannel channel{handover};
   RecordingReceiver window;
   GFilesThread worker{channel, window};

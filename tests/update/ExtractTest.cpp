@@ -48,7 +48,7 @@ class ScopedUmask {
 
 struct ExtractFixture : ::testing::Test {
   test::TempDir dir;
-  THandover handover;
+  test::TTestHandover handover;
   test::BlockingChannel channel{handover};
   test::RecordingReceiver window;
   GFilesThread worker{channel, window};

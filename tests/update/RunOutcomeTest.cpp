@@ -144,6 +144,9 @@ TEST_F(UpdateRun, LauncherStartedByTheScriptDoesNotReplaceItselfAgain) {
 // The script's quoted del lines cannot carry a '"': the update is refused
 // before anything is fetched, instead of restarting the old launcher forever.
 TEST_F(UpdateRun, GameFolderWithAQuoteRefusesTheSelfUpdate) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows folder names hold no '\"'";
+#endif
   game = scratch / "ga\"me";
   fs::create_directories(game);
   patch.Add("self", "launcher", "the listed build");

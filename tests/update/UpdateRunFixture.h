@@ -13,6 +13,7 @@
 
 #include "platform/os/Paths.h"
 #include "tests/common/BlockingChannel.h"
+#include "tests/common/Environment.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/ManualClock.h"
 #include "tests/common/PatchSet.h"
@@ -32,11 +33,12 @@ struct UpdateRun : ::testing::Test {
   std::filesystem::path served = scratch / "server";
   PatchSet patch{served};
   HttpTestServer server;
-  THandover handover;
+  TTestHandover handover;
   BlockingChannel channel{handover};
   RecordingReceiver window;
 
   TempDir state;
+  ScopedStateFolder stateFolder{state.Path()};
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::optional<std::string> publicKey;  // options.ini's PublicKey for the runs; nothing: none
   std::string listChannel = "main";      // options.ini's Channel
@@ -47,7 +49,6 @@ struct UpdateRun : ::testing::Test {
     std::filesystem::create_directories(game);
     std::filesystem::create_directories(served);
     server.ServeDirectory(served);
-    ::setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
     TDownloadRetry quick = savedRetry;
     quick.FirstDelay = std::chrono::milliseconds(10);
     quick.Clock = clock;

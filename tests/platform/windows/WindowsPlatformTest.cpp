@@ -20,7 +20,7 @@
 #include "support/RunLog.h"
 #include "support/RunProgram.h"
 #include "support/StateDirectory.h"
-#include "support/UpdateScript.h"
+#include "platform/os/UpdateScript.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WaitUntil.h"
 
@@ -195,7 +195,7 @@ TEST_F(WindowsPlatform, ScriptsRunInTheRealInterpreterInTheirOwnFolder) {
 TEST_F(WindowsPlatform, AProgramThatCannotStartRaisesWithTheSystemsReason) {
   const ScopedCurrentDir back(dir_.Path());
   try {
-    StartProgramIn(In("missing.exe"));
+    RunProgram(In("missing.exe"));
     FAIL() << "started a missing program";
   } catch (const EInOutError& error) {
     EXPECT_TRUE(IsNotFoundError(error.ErrorCode())) << error.ErrorCode();

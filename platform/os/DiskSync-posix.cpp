@@ -1,10 +1,9 @@
-#include "platform/os/DiskSync.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/os/DiskSync.h"
 #include "platform/os/Errors.h"
 #include "platform/os/FileDescriptor.h"
 #include "platform/os/Paths.h"
