@@ -19,8 +19,8 @@ class PatchSet {
   // Places a patch from old to updated beside the copy of path (with "\")
   // and lists it in block files_delta.
   struct AddedPatch {
-    std::filesystem::path File;  // on the server
-    std::string Line;            // in block files_delta
+    std::filesystem::path file;  // on the server
+    std::string line;            // in block files_delta
   };
   AddedPatch AddPatch(std::string_view path, std::string_view old, std::string_view updated);
   // Places compressed data on the server without listing it.

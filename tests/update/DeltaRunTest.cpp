@@ -149,27 +149,27 @@ const Fallback kFallbacks[] = {
      "none from the local version"},
     {"patchNotOnTheServer",
      [](test::PatchSet& set) {
-       fs::remove(set.AddPatch("keep.dat", OldContent(), NewContent()).File);
+       fs::remove(set.AddPatch("keep.dat", OldContent(), NewContent()).file);
        return set.ListText();
      },
      "download failed (HTTP 404"},
     {"damagedPatch",
      [](test::PatchSet& set) {
-       const fs::path file = set.AddPatch("keep.dat", OldContent(), NewContent()).File;
+       const fs::path file = set.AddPatch("keep.dat", OldContent(), NewContent()).file;
        FlipByte(file, 12);
        return set.ListText();
      },
      ""},
     {"damagedPatchBody",
      [](test::PatchSet& set) {
-       const fs::path file = set.AddPatch("keep.dat", OldContent(), NewContent()).File;
+       const fs::path file = set.AddPatch("keep.dat", OldContent(), NewContent()).file;
        FlipByte(file, fs::file_size(file) - 5);
        return set.ListText();
      },
      ""},
     {"patchLongerThanListed",
      [](test::PatchSet& set) {
-       const fs::path file = set.AddPatch("keep.dat", OldContent(), NewContent()).File;
+       const fs::path file = set.AddPatch("keep.dat", OldContent(), NewContent()).file;
        WriteFile(file, test::ReadFile(file) + "more");
        return set.ListText();
      },
@@ -179,7 +179,7 @@ const Fallback kFallbacks[] = {
        // Listed as making the new content, it makes other content.
        std::string other = NewContent();
        other.replace(2000, 5, "other");
-       const fs::path made = set.AddPatch("keep.dat", OldContent(), other).File;
+       const fs::path made = set.AddPatch("keep.dat", OldContent(), other).file;
        fs::rename(made, ReplaceAll(made.string(), Md5Hex(other), Md5Hex(NewContent())));
        return ReplaceAll(set.ListText(), Md5Hex(other), Md5Hex(NewContent()));
      },

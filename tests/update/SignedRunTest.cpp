@@ -64,10 +64,10 @@ struct SignedRun : UpdateRun {
   // patch's SHA-256 when asked.
   std::string ListWithPatch(int serial, bool withSha256) {
     const auto added = patch.AddPatch("keep.dat", kOld, kNew);
-    std::string text = ListText(serial) + "[files_delta]\n" + added.Line + "\n[/files_delta]\n";
+    std::string text = ListText(serial) + "[files_delta]\n" + added.line + "\n[/files_delta]\n";
     if (withSha256) {
       text += "[files_delta_sha256]\nkeep.dat|" + test::Md5Hex(kOld) + "|" +
-              Sha256Hex(test::ReadFile(added.File)) + "\n[/files_delta_sha256]\n";
+              Sha256Hex(test::ReadFile(added.file)) + "\n[/files_delta_sha256]\n";
     }
     return text;
   }

@@ -281,7 +281,7 @@ DownloadOutcome TFetchAhead::Fetch(const Work& work, const std::string& relative
   terms.Gates = &gates_;
   terms.Order = work.Index;
   terms.Room = &work.Room;
-  const auto fetched = FetchFromMirrors(mirrors_, firstMirror_, relative, local, observer, terms);
+  auto fetched = FetchFromMirrors(mirrors_, firstMirror_, relative, local, observer, terms);
   if (fetched.Result == DownloadOutcome::Kind::Stopped) throw Abandoned{};
   if (fetched) {
     Count(job, listed);
