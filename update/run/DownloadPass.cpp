@@ -106,7 +106,8 @@ EntryResult TDownloadPass::InstallInTurn(TFetchAhead& ahead, std::size_t index) 
     if (progress.Reached == TFetchAhead::Stage::Done) break;
     reports_.SetFileMax(BarValue(progress.Size));
     if (FollowUnpacking(ahead, index, progress.Patch)) break;
-    // The patch could not be used: the whole copy comes.
+    // Back to fetching: its patch could not be used and the whole copy
+    // comes (or it gave way to an earlier file and starts again).
     reports_.SetStatus(kDownloading, entry.Path);
     reports_.SetFileMax(entry.Size);
   }
@@ -159,8 +160,8 @@ TFetchAhead::Progress TDownloadPass::FollowDownload(TFetchAhead& ahead, std::siz
 }
 
 // Until the entry is done, its compressed bytes (or its patch's) consumed
-// on the file bar once its unpacking began. False when its patch could not
-// be used and its whole copy is on its way instead.
+// on the file bar once its unpacking began. False when it went back to
+// fetching: its patch could not be used, or it starts again.
 bool TDownloadPass::FollowUnpacking(TFetchAhead& ahead, std::size_t index, bool patch) {
   for (;;) {
     const auto progress = Watch(ahead, index, TFetchAhead::Stage::Done);
