@@ -4,6 +4,8 @@
 #include "support/StringHelpers.h"
 #include "tests/common/BZip2Data.h"
 #include "tests/common/TempDir.h"
+#include "update/delta/PatchMaker.h"
+#include "update/list/DeltaList.h"
 
 namespace tarn::test {
 
@@ -28,6 +30,21 @@ std::string PatchSet::Add(std::string_view block, std::string_view path, std::st
   return line;
 }
 
+PatchSet::AddedPatch PatchSet::AddPatch(std::string_view path, std::string_view old,
+                                        std::string_view updated) {
+  const std::string oldMd5 = Md5Hex(old);
+  const std::string newMd5 = Md5Hex(updated);
+  const auto file = root_ / ReplaceAll(DeltaPatchPath(path, oldMd5, newMd5), "\\", "/");
+  TempDir versions;
+  WriteFile(versions / "old", old);
+  WriteFile(versions / "new", updated);
+  std::filesystem::create_directories(file.parent_path());
+  const auto size =
+      MakePatchFile((versions / "old").string(), (versions / "new").string(), file.string());
+  delta_.push_back(std::string(path) + "|" + oldMd5 + "|" + newMd5 + "|" + std::to_string(size));
+  return {file, delta_.back()};
+}
+
 std::string PatchSet::ListText() const {
   std::string text = "[settings]\r\nRev|" + rev_ + "\r\n[/settings]\r\n";
   const auto block = [&text](const char* name, const std::vector<std::string>& lines) {
@@ -39,6 +56,7 @@ std::string PatchSet::ListText() const {
   block("self", self_);
   block("files_critical", critical_);
   block("files_normal", normal_);
+  block("files_delta", delta_);
   return text;
 }
 

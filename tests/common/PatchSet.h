@@ -16,6 +16,13 @@ class PatchSet {
   // Adds a file (path with "\") to a block ("files_critical",
   // "files_normal" or "self") and returns its entry line.
   std::string Add(std::string_view block, std::string_view path, std::string_view content);
+  // Places a patch from old to updated beside the copy of path (with "\")
+  // and lists it in block files_delta.
+  struct AddedPatch {
+    std::filesystem::path file;  // on the server
+    std::string line;            // in block files_delta
+  };
+  AddedPatch AddPatch(std::string_view path, std::string_view old, std::string_view updated);
   // Places compressed data on the server without listing it.
   void Put(std::string_view path, std::string_view content);
   void SetRev(std::string_view rev) { rev_ = rev; }
@@ -31,7 +38,7 @@ class PatchSet {
  private:
   std::filesystem::path root_;
   std::string rev_ = "0";
-  std::vector<std::string> self_, critical_, normal_;
+  std::vector<std::string> self_, critical_, normal_, delta_;
 };
 
 // MD5 of data as 32 lowercase hexadecimal digits.

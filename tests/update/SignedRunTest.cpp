@@ -61,6 +61,20 @@ struct SignedRun : UpdateRun {
            "[/settings]\n[files_critical]\n" + line + "\n[/files_critical]\n[files_sha256]\n" +
            "keep.dat|" + sha256 + "\n[/files_sha256]\n";
   }
+  // ListText with a patch for keep.dat from its old content, and with the
+  // patch's SHA-256 when asked.
+  std::string ListWithPatch(int serial, bool withSha256) {
+    const auto added = patch.AddPatch("keep.dat", kOld, kNew);
+    std::string text = ListText(serial) + "[files_delta]\n" + added.line + "\n[/files_delta]\n";
+    if (withSha256) {
+      text += "[files_delta_sha256]\nkeep.dat|" + test::Md5Hex(kOld) + "|" +
+              Sha256Hex(test::ReadFile(added.file)) + "\n[/files_delta_sha256]\n";
+    }
+    return text;
+  }
+  fs::path PatchFile() const {
+    return served / ("keep.dat." + test::Md5Hex(kOld) + "-" + test::Md5Hex(kNew) + ".delta");
+  }
   void Serve(const std::string& text, const std::string& signature) {
     patch.PublishText(text);
     WriteFile(served / "files.lst.sig", signature);
@@ -196,6 +210,15 @@ const Refusal kRefusals[] = {
        run.ServeSigned(7);
      },
      "patch list damaged"},
+    {"aChangedPatchLine",
+     [](SignedRun& run) {
+       std::string text = run.ListWithPatch(7, true);
+       const std::string signature = run.publisher.Sign(text);
+       const auto line = text.find("keep.dat|" + test::Md5Hex(kOld));
+       text.insert(text.find('\n', line), "0");  // ten times the size
+       run.Serve(text, signature);
+     },
+     "patch list signature invalid"},
     {"olderThanOneAccepted",
      [](SignedRun& run) {
        run.ServeSigned(9);
@@ -331,6 +354,50 @@ TEST_F(SignedRun, AFileWhoseMd5MatchesButSha256DoesNotIsRefused) {
   RunUpdate();
   EXPECT_THAT(LastSteps(3), ElementsAreArray(FailedEnding("damaged download: keep.dat")));
   EXPECT_EQ(Game("keep.dat"), kOld);
+}
+
+// A signed list's patch is used only with its SHA-256, and only when the
+// patch served is the one signed; otherwise the whole copy comes.
+TEST_F(SignedRun, APatchIsUsedOnlyAsSigned) {
+  const struct {
+    const char* label;
+    bool listed;         // the list gives the patch's SHA-256
+    bool spoilt;         // the patch served is not the one signed
+    const char* logged;  // why the patch was not used; nothing: it was
+  } cases[] = {
+      {"as signed", true, false, nullptr},
+      {"without its SHA-256", false, false, "no SHA-256 for it in the signed list"},
+      {"another patch served", true, true, "does not match the list: SHA-256"},
+  };
+  int serial = 7;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(game / "keep.dat", kOld);
+    const std::string text = ListWithPatch(++serial, c.listed);
+    Serve(text, publisher.Sign(text));
+    if (c.spoilt) {
+      std::string bytes = test::ReadFile(PatchFile());
+      bytes.back() = static_cast<char>(bytes.back() ^ 1);
+      WriteFile(PatchFile(), bytes);
+    }
+    const auto before = server.Requests().size();
+    RunUpdate();
+    EXPECT_EQ(Game("keep.dat"), kNew);
+    EXPECT_EQ(LastLogLine(), "result: updated 1 files");
+    EXPECT_EQ(test::ListTree(game), "keep.dat\n");
+    const auto targets = Targets();
+    const std::vector<std::string> run(targets.begin() + static_cast<std::ptrdiff_t>(before),
+                                       targets.end());
+    const std::string log = test::ReadFile(state / "TarnUpdater/launcher.log");
+    const std::string last = log.substr(log.rfind("run started"));
+    if (c.logged == nullptr) {
+      EXPECT_THAT(run, ::testing::Not(::testing::Contains("/keep.dat.bz2")));
+    } else {
+      EXPECT_THAT(run, ::testing::Contains("/keep.dat.bz2"));
+      EXPECT_THAT(last, ::testing::HasSubstr(std::string("patch for keep.dat not used: ")));
+      EXPECT_THAT(last, ::testing::HasSubstr(c.logged));
+    }
+  }
 }
 
 TEST_F(SignedRun, WithoutAKeyListsAreUsedAsTheyComeAndTheLogSaysSo) {

@@ -47,7 +47,8 @@ TFileStream& FileOf(TReplacementFile& replacement) {
 
 std::unique_ptr<TReplacementFile> ApplyPatchChecked(
     const std::string& patchPath, const std::string& oldPath, const std::string& destPath,
-    const PatchCheck& patch, const ContentCheck& expected, const PatchProgress& progress) {
+    const PatchCheck& patch, const ContentCheck& expected, const PatchProgress& progress,
+    TWriteRoom* room) {
   TConsumedSource source(patchPath);
   TStream& stream = source.Stream();
   CheckPatch(stream, patchPath, patch);
@@ -60,7 +61,11 @@ std::unique_ptr<TReplacementFile> ApplyPatchChecked(
   }
 
   auto destination = std::make_unique<TReplacementFile>(destPath);
-  RequireRoomFor(destination->Stream(), header.NewSize);
+  if (room != nullptr) {
+    room->Claim(header.NewSize);
+  } else {
+    RequireRoomFor(destination->Stream(), header.NewSize);
+  }
   TMappedFile mapped = TMappedFile::MapForWriting(FileOf(*destination), header.NewSize);
   TPatchOutput output(mapped, old, !expected.Sha256.empty());
   TPatchInput input(stream);

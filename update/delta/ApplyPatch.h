@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "support/WriteRoom.h"
 #include "update/install/ContentCheck.h"
 #include "update/install/ReplacementFile.h"
 
@@ -32,9 +33,12 @@ using PatchProgress = std::function<void(std::uint64_t consumed, std::uint64_t s
 // EContentMismatch for a patch or a result that is not the listed one,
 // EDamagedPatch for a patch that does not decode, EContentTooLarge past
 // expected.MaxSize, EInOutError for the files (ENOSPC when the disk cannot
-// take the new file).
+// take the new file). room, when given, is asked for the new file's bytes
+// instead of the destination's disk alone (the download pass shares one
+// disk among the files it prepares at once).
 std::unique_ptr<TReplacementFile> ApplyPatchChecked(
     const std::string& patchPath, const std::string& oldPath, const std::string& destPath,
-    const PatchCheck& patch, const ContentCheck& expected, const PatchProgress& progress);
+    const PatchCheck& patch, const ContentCheck& expected, const PatchProgress& progress,
+    TWriteRoom* room = nullptr);
 
 }  // namespace tarn

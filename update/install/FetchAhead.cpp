@@ -19,11 +19,25 @@ using namespace std::chrono_literals;
 // room.
 struct Abandoned {};
 
+constexpr const char* kWholeSuffix = ".bz2";
+constexpr const char* kPatchSuffix = ".delta";
+
 std::uint64_t ListedSize(const PatchEntry& entry) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0));
 }
 
+// What an entry downloaded and did not consume.
+void DropDownloads(const std::string& target) {
+  DeleteFile(target + kWholeSuffix);
+  DeleteFile(target + kPatchSuffix);
+}
+
 }  // namespace
+
+const DeltaPatch* EntryPatches::For(std::size_t index) const {
+  if (!Apply || index >= ByEntry.size() || !ByEntry[index]) return nullptr;
+  return &*ByEntry[index];
+}
 
 // What an entry's download and unpacking ask before they write.
 class TFetchAhead::EntryRoom final : public TWriteRoom {
@@ -73,12 +87,23 @@ class TFetchAhead::UnpackTurn {
   TFetchAhead& ahead_;
 };
 
+// What the steps of one entry's preparing share.
+struct TFetchAhead::Work {
+  std::size_t Index;
+  Job& State;
+  const PatchEntry& Entry;
+  std::string Target;
+  std::stop_token Stop;
+  EntryRoom& Room;
+};
+
 struct TFetchAhead::Job {
   std::atomic<Stage> Reached{Stage::Queued};
   std::atomic<std::uint64_t> Position{0};
   std::atomic<std::uint64_t> Size{0};
   std::atomic<std::int64_t> RetryIn{0};
   std::atomic<bool> Arrived{false};
+  std::atomic<bool> Patch{false};
   std::int64_t Counted = 0;  // of received_
   // Under lock_: written by the fetcher before Reached becomes Done.
   EntryResult Result;
@@ -101,12 +126,14 @@ TFetchAhead::Turn::~Turn() {
 }
 
 TFetchAhead::TFetchAhead(const std::vector<PatchEntry>& entries, std::string baseDir,
-                         std::vector<std::string> mirrors, std::size_t firstMirror, Limits limits)
+                         std::vector<std::string> mirrors, std::size_t firstMirror, Limits limits,
+                         EntryPatches patches)
     : entries_(entries),
       baseDir_(std::move(baseDir)),
       mirrors_(std::move(mirrors)),
       firstMirror_(firstMirror),
       limits_(std::move(limits)),
+      patches_(std::move(patches)),
       jobs_(std::make_unique<Job[]>(entries.size())),
       gates_(std::max<std::size_t>(limits_.Connections, 1)),
       book_(entries.size(), limits_.Disk, limits_.RoomStep) {
@@ -180,7 +207,7 @@ void TFetchAhead::Prepare(std::size_t index) {
     PrepareOrThrow(index, job);
     return;
   } catch (const Abandoned&) {
-    DeleteFile(target + ".bz2");
+    DropDownloads(target);
     std::unique_lock guard(lock_);
     if (job.CalledOff && !stopping_) {
       StartAgainLocked(index);
@@ -193,17 +220,17 @@ void TFetchAhead::Prepare(std::size_t index) {
     Finish(index, {EntryResult::Status::Failed, "not installed: the pass ended"});
   } catch (const EInOutError& error) {
     LogLine("not installed: " + entry.Path + ": " + error.Message());
-    DeleteFile(target + ".bz2");
+    DropDownloads(target);
     Finish(index, {error.DiskFull() ? EntryResult::Status::DiskFull : EntryResult::Status::Failed,
                    (error.DiskFull() ? "disk full: " : "cannot write ") + entry.Path});
   } catch (const Exception& error) {
     // Damaged or wrong data: the old file stays and the next run tries again.
     LogLine("not installed: " + entry.Path + ": " + error.Message());
-    DeleteFile(target + ".bz2");
+    DropDownloads(target);
     Finish(index, {EntryResult::Status::Failed, "damaged download: " + entry.Path});
   } catch (const std::exception& error) {
     LogLine("not installed: " + entry.Path + ": " + error.what());
-    DeleteFile(target + ".bz2");
+    DropDownloads(target);
     Finish(index, {EntryResult::Status::Failed, "cannot install " + entry.Path});
   }
 }
@@ -217,18 +244,31 @@ void TFetchAhead::Count(Job& job, std::uint64_t bytes) {
 
 void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   const PatchEntry& entry = entries_[index];
-  const std::string target = baseDir_ + entry.Path;
   std::stop_token stop;
   {
     const std::lock_guard guard(lock_);
     stop = job.Stop.get_token();
   }
-  const auto listed = ListedSize(entry);
   Advance(job, Stage::Fetching);
+  const std::string target = baseDir_ + entry.Path;
   const std::string directory = ExtractFilePath(target);
   if (!DirectoryExists(directory)) ForceDirectories(directory);
 
   EntryRoom room(*this, index);
+  const Work work{index, job, entry, target, stop, room};
+  if (const DeltaPatch* patch = patches_.For(index)) {
+    if (auto file = TryPatch(work, *patch)) {
+      return Finish(index, {EntryResult::Status::Installed, {}}, std::move(file));
+    }
+  }
+  FetchWholeAndUnpack(work);
+}
+
+// relative into local, counted on the bar up to listed bytes; the entry's
+// body has arrived when it returns saved.
+DownloadOutcome TFetchAhead::Fetch(const Work& work, const std::string& relative,
+                                   const std::string& local, std::uint64_t listed) {
+  Job& job = work.State;
   FetchObserver observer;
   observer.Received = [this, &job, listed](std::uint64_t received) {
     job.Position = received;
@@ -236,50 +276,128 @@ void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   };
   observer.Waiting = [&job](std::chrono::seconds left) { job.RetryIn = left.count(); };
   FetchTerms terms;
-  terms.Bound = BodyBound{listed, !entry.Sha256.empty()};
-  terms.Stop = stop;
+  terms.Bound = BodyBound{listed, !work.Entry.Sha256.empty()};
+  terms.Stop = work.Stop;
   terms.Gates = &gates_;
-  terms.Order = index;
-  terms.Room = &room;
-  const auto fetched = FetchFromMirrors(mirrors_, firstMirror_, EncodeUrlPath(entry.Path) + ".bz2",
-                                        target + ".bz2", observer, terms);
+  terms.Order = work.Index;
+  terms.Room = &work.Room;
+  auto fetched = FetchFromMirrors(mirrors_, firstMirror_, relative, local, observer, terms);
   if (fetched.Result == DownloadOutcome::Kind::Stopped) throw Abandoned{};
+  if (fetched) {
+    Count(job, listed);
+    job.Size = job.Position.load();  // the body received
+    job.Arrived = true;
+  }
+  return fetched;
+}
+
+// The entry's new file made from its patch, or nothing when the patch
+// cannot be used (said in the log): the whole copy comes instead. Only a
+// call to stop or give way passes through.
+std::unique_ptr<TReplacementFile> TFetchAhead::TryPatch(const Work& work, const DeltaPatch& patch) {
+  const std::string local = work.Target + kPatchSuffix;
+  work.State.Patch = true;
+  const std::string relative =
+      EncodeUrlPath(DeltaPatchPath(work.Entry.Path, patch.OldMd5, patch.NewMd5));
+  try {
+    const auto fetched = Fetch(work, relative, local, patch.Size);
+    if (fetched) return ApplyFetchedPatch(work, patch, local);
+    PatchNotUsed(work, local, "download failed (" + fetched.Reason + ")");
+  } catch (const std::bad_alloc&) {
+    PatchNotUsed(work, local, "out of memory");
+  } catch (const std::exception& error) {
+    PatchNotUsed(work, local, error.what());
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TReplacementFile> TFetchAhead::ApplyFetchedPatch(const Work& work,
+                                                                 const DeltaPatch& patch,
+                                                                 const std::string& local) {
+  Job& job = work.State;
+  const std::uint64_t download = job.Size;
+  const UnpackTurn turn(*this, work.Index, work.Stop);
+  job.Position = 0;
+  Advance(job, Stage::Unpacking);
+  auto file = patches_.Apply(local, work.Target, patch,
+                             ContentCheck{work.Entry.Digest, work.Entry.Sha256, 0}, work.Room,
+                             [&job, &work](std::uint64_t consumed, std::uint64_t size) {
+                               if (work.Stop.stop_requested()) throw Abandoned{};
+                               job.Position = consumed;
+                               job.Size = size;
+                             });
+  {
+    // The patch is gone with the applying.
+    const std::lock_guard guard(lock_);
+    book_.Consumed(work.Index, download);
+  }
+  room_.notify_all();
+  LogLine("patched " + work.Entry.Path + ": " + std::to_string(download) + " bytes instead of " +
+          std::to_string(ListedSize(work.Entry)));
+  return file;
+}
+
+// Back to the start of the entry, its patch and anything made of it gone.
+void TFetchAhead::PatchNotUsed(const Work& work, const std::string& local,
+                               const std::string& reason) {
+  DeleteFile(local);
+  LogLine("patch for " + work.Entry.Path + " not used: " + reason + "; fetching the whole file");
+  Job& job = work.State;
+  Count(job, 0);
+  {
+    const std::lock_guard guard(lock_);
+    book_.Consumed(work.Index, book_.Held(work.Index));
+    job.Patch = false;
+    job.Arrived = false;
+    job.Position = 0;
+    job.Size = 0;
+    job.Reached = Stage::Fetching;
+  }
+  changed_.notify_all();
+  room_.notify_all();
+}
+
+void TFetchAhead::FetchWholeAndUnpack(const Work& work) {
+  const PatchEntry& entry = work.Entry;
+  Job& job = work.State;
+  const std::string& target = work.Target;
+  const auto listed = ListedSize(entry);
+  const auto fetched =
+      Fetch(work, EncodeUrlPath(entry.Path) + kWholeSuffix, target + kWholeSuffix, listed);
   if (!fetched) {
     LogLine("download failed: " + entry.Path + ": " + fetched.Reason);
     switch (fetched.Result) {
       case DownloadOutcome::Kind::Oversized:
-        return Finish(
-            index, {EntryResult::Status::Oversized, "download larger than listed: " + entry.Path});
+        return Finish(work.Index, {EntryResult::Status::Oversized,
+                                   "download larger than listed: " + entry.Path});
       case DownloadOutcome::Kind::Permanent:
-        return Finish(index, {EntryResult::Status::Failed, "download failed: " + entry.Path});
+        return Finish(work.Index, {EntryResult::Status::Failed, "download failed: " + entry.Path});
       default:
         // A server that stopped answering is not asked for the rest.
-        return Finish(index, {EntryResult::Status::ServerLost, "download failed: " + entry.Path});
+        return Finish(work.Index,
+                      {EntryResult::Status::ServerLost, "download failed: " + entry.Path});
     }
   }
-  Count(job, listed);
 
-  job.Size = job.Position.load();  // the body received: the compressed file
-  job.Arrived = true;
-  const UnpackTurn turn(*this, index, stop);
+  const UnpackTurn turn(*this, work.Index, work.Stop);
   job.Position = 0;
   Advance(job, Stage::Unpacking);
   const std::uint64_t download = job.Size;
   auto file = UnpackChecked(
-      target + ".bz2", target, ContentCheck{entry.Digest, entry.Sha256, 0},
-      [&job, &stop](std::uint64_t consumed, std::uint64_t size) {
-        if (stop.stop_requested()) throw Abandoned{};
+      target + kWholeSuffix, target, ContentCheck{entry.Digest, entry.Sha256, 0},
+      [&job, &work](std::uint64_t consumed, std::uint64_t size) {
+        if (work.Stop.stop_requested()) throw Abandoned{};
         job.Position = consumed;
         job.Size = size;
       },
-      &room);
+      &work.Room);
   {
     // The download is gone with the unpacking.
     const std::lock_guard guard(lock_);
-    book_.Consumed(index, download);
+    book_.Consumed(work.Index, download);
   }
   room_.notify_all();
-  Finish(index, {EntryResult::Status::Installed, {}}, std::move(file));
+  Finish(work.Index, {EntryResult::Status::Installed, {}}, std::move(file));
 }
 
 // Under the lock, so that a watcher about to wait cannot miss the change.
@@ -324,7 +442,7 @@ TFetchAhead::Progress TFetchAhead::Watch(std::size_t index, Stage stage,
     changed_.wait_for(guard, wait, [&] { return job.Reached >= stage || stopping_; });
   }
   return {job.Reached, job.Position, job.Size, std::chrono::seconds(job.RetryIn.load()),
-          job.Arrived};
+          job.Arrived, job.Patch};
 }
 
 std::vector<TFetchAhead::Arrival> TFetchAhead::Arriving() const {
@@ -422,6 +540,7 @@ void TFetchAhead::StartAgainLocked(std::size_t index) {
   job.Position = 0;
   job.Size = 0;
   job.RetryIn = 0;
+  job.Patch = false;
   job.Result = {};
   job.Reached = Stage::Queued;
   book_.Drop(index);

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -15,13 +17,35 @@
 #include <vector>
 
 #include "support/WriteRoom.h"
+#include "update/fetch/DownloadOutcome.h"
 #include "update/fetch/ServerGate.h"
+#include "update/install/ContentCheck.h"
 #include "update/install/EntryResult.h"
 #include "update/install/FetchAheadRoom.h"
 #include "update/install/ReplacementFile.h"
+#include "update/list/DeltaList.h"
 #include "update/list/PatchList.h"
 
 namespace tarn {
+
+// Entries that may come as a patch from their local file instead of their
+// whole compressed copy, and what applies a patch (which lies above this
+// library).
+struct EntryPatches {
+  // Makes the replacement of target from the downloaded patch and target's
+  // local file, verified against expected, and deletes the patch however it
+  // ends; room is asked for the new file's bytes. Raises for any failure.
+  using Applier = std::function<std::unique_ptr<TReplacementFile>(
+      const std::string& patchPath, const std::string& target, const DeltaPatch& patch,
+      const ContentCheck& expected, TWriteRoom& room,
+      const std::function<void(std::uint64_t consumed, std::uint64_t size)>& progress)>;
+
+  // Empty, or one per entry: the listed patch from the entry's local content.
+  std::vector<std::optional<DeltaPatch>> ByEntry;
+  Applier Apply;
+
+  const DeltaPatch* For(std::size_t index) const;
+};
 
 // The entries of the download pass fetched, unpacked and verified on a few
 // threads ahead of their turn, so that round trips overlap and unpacking
@@ -39,6 +63,10 @@ namespace tarn {
 // The earliest entry instead calls off the entries after it, latest first,
 // and fails as disk full only when it does not fit alone: preparing ahead
 // never fails a file that one file at a time would have installed.
+//
+// An entry with a patch fetches the patch and applies it in place of the
+// download and unpacking; any failure of the patch (at the server, in its
+// bytes, in the result, on the disk) sends the entry on to its whole copy.
 class TFetchAhead {
  public:
   struct Limits {
@@ -57,13 +85,15 @@ class TFetchAhead {
   };
   enum class Stage { Queued, Fetching, Unpacking, Done };
   // One entry as far as it got; Position and Size are bytes of the body
-  // while fetching and of the compressed file while unpacking.
+  // while fetching and of the compressed file (or the patch) while
+  // unpacking.
   struct Progress {
     Stage Reached = Stage::Queued;
     std::uint64_t Position = 0;
     std::uint64_t Size = 0;
     std::chrono::seconds RetryIn{0};  // waiting before a retry
     bool Arrived = false;             // its whole body is in: its download succeeded
+    bool Patch = false;               // the body is the entry's patch, to be applied
   };
   // An entry whose body is coming in, with its bytes so far.
   struct Arrival {
@@ -98,7 +128,8 @@ class TFetchAhead {
   // An entry with a strong digest comes from a signed list: its listed size
   // is exact, and its download may not exceed it at all.
   TFetchAhead(const std::vector<PatchEntry>& entries, std::string baseDir,
-              std::vector<std::string> mirrors, std::size_t firstMirror, Limits limits);
+              std::vector<std::string> mirrors, std::size_t firstMirror, Limits limits,
+              EntryPatches patches = {});
   TFetchAhead(const std::vector<PatchEntry>& entries, std::string baseDir,
               std::vector<std::string> mirrors, std::size_t firstMirror)
       : TFetchAhead(entries, std::move(baseDir), std::move(mirrors), firstMirror, Limits{}) {}
@@ -120,6 +151,7 @@ class TFetchAhead {
 
  private:
   struct Job;
+  struct Work;
   class UnpackTurn;
   class EntryRoom;
   void Fetcher();
@@ -127,6 +159,13 @@ class TFetchAhead {
   std::size_t NextToStart();
   void Prepare(std::size_t index);
   void PrepareOrThrow(std::size_t index, Job& job);
+  DownloadOutcome Fetch(const Work& work, const std::string& relative, const std::string& local,
+                        std::uint64_t listed);
+  std::unique_ptr<TReplacementFile> TryPatch(const Work& work, const DeltaPatch& patch);
+  std::unique_ptr<TReplacementFile> ApplyFetchedPatch(const Work& work, const DeltaPatch& patch,
+                                                      const std::string& local);
+  void PatchNotUsed(const Work& work, const std::string& local, const std::string& reason);
+  void FetchWholeAndUnpack(const Work& work);
   void Advance(Job& job, Stage stage);
   void Finish(std::size_t index, EntryResult result, std::unique_ptr<TReplacementFile> file = {});
   void Count(Job& job, std::uint64_t bytes);
@@ -142,6 +181,7 @@ class TFetchAhead {
   const std::vector<std::string> mirrors_;
   const std::size_t firstMirror_;
   const Limits limits_;
+  const EntryPatches patches_;
   std::unique_ptr<Job[]> jobs_;
   std::atomic<std::int64_t> received_{0};
   TServerGates gates_;

@@ -95,7 +95,7 @@ DeltaList ReadDeltaList(TListFile& list, DeltaDigests digests) {
   }
   if (digests == DeltaDigests::kNone) return deltas;
   for (const std::string& line : BlockLines(list, kDeltaSha256Block)) AttachSha256(deltas, line);
-  RequireSha256(deltas);
+  if (digests == DeltaDigests::kRequired) RequireSha256(deltas);
   return deltas;
 }
 

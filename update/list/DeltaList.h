@@ -43,6 +43,9 @@ struct DeltaList {
 enum class DeltaDigests {
   kNone,      // an unsigned list: patches are checked by their result alone
   kRequired,  // a verified list: every patch must have its SHA-256
+  // A verified list as the run reads it: each patch gets its SHA-256 where
+  // the list gives one, and one without is left for the caller to refuse.
+  kWhereListed,
 };
 
 // Reads both blocks. Fields are taken from the right, as in the other

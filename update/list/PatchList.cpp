@@ -71,6 +71,8 @@ std::vector<std::string> TPatchList::ListedPaths() {
   return paths;
 }
 
+DeltaList TPatchList::Deltas(DeltaDigests digests) { return ReadDeltaList(file_, digests); }
+
 bool SameDigest(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==

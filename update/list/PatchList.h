@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/os/Errors.h"
+#include "update/list/DeltaList.h"
 #include "update/list/ListFile.h"
 
 namespace tarn {
@@ -66,6 +67,8 @@ class TPatchList {
   // The paths of both files blocks, for cleaning beside them: lines that
   // could not be used are skipped, and a block that cannot be read gives none.
   std::vector<std::string> ListedPaths();
+  // The patches between versions (see ReadDeltaList).
+  DeltaList Deltas(DeltaDigests digests);
 
  private:
   TListFile file_;

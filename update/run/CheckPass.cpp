@@ -69,6 +69,7 @@ CheckResult CheckSection(GFilesThread& reports, const std::string& gameDir,
       const auto sha256 = strong.find(fields->Path);
       found.Queued.push_back({fields->Path, fields->Digest, ReadEntrySize(*fields),
                               sha256 == strong.end() ? std::string() : sha256->second});
+      found.LocalMd5.push_back(localFile.Exists ? localFile.Md5 : std::string());
       LogLine("queued " + fields->Path);
     } catch (const EDamagedEntry& error) {
       found.Failures.push_back(Failure(name, error.Message()));

@@ -12,6 +12,7 @@ namespace tarn {
 // What comparing a files block with the local files found.
 struct CheckResult {
   std::vector<PatchEntry> Queued;     // differing entries, in block order
+  std::vector<std::string> LocalMd5;  // one per queued entry: its local file's, empty when none
   std::vector<std::string> Failures;  // the player's words for each line that cannot be used
 };
 

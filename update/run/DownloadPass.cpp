@@ -4,6 +4,7 @@
 #include "support/RunLog.h"
 #include "update/install/FetchAhead.h"
 #include "update/run/ArrivingFile.h"
+#include "update/run/PatchPlan.h"
 #include "update/run/TransferMeter.h"
 
 namespace tarn {
@@ -15,6 +16,7 @@ using namespace std::chrono_literals;
 constexpr auto kWatchEvery = 50ms;
 constexpr const char* kDownloading = "Downloading..";
 constexpr const char* kExtracting = "Extracting..";
+constexpr const char* kPatching = "Patching..";
 
 std::int32_t BarValue(std::uint64_t bytes) {
   // The bar's counter is 32 bits; a body past 2 GiB wraps it rather than
@@ -22,9 +24,16 @@ std::int32_t BarValue(std::uint64_t bytes) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes));
 }
 
-std::int64_t TotalBytes(const std::vector<PatchEntry>& queue) {
+// What an entry is expected to download: its patch when it has one.
+std::int64_t ExpectedBytes(const PatchEntry& entry, const EntryPatches& patches,
+                           std::size_t index) {
+  const DeltaPatch* patch = patches.For(index);
+  return patch != nullptr ? static_cast<std::int64_t>(patch->Size) : entry.Size;
+}
+
+std::int64_t TotalBytes(const std::vector<PatchEntry>& queue, const EntryPatches& patches) {
   std::int64_t total = 0;
-  for (const auto& entry : queue) total += entry.Size;
+  for (std::size_t i = 0; i < queue.size(); ++i) total += ExpectedBytes(queue[i], patches, i);
   return total;
 }
 
@@ -32,20 +41,24 @@ std::int64_t TotalBytes(const std::vector<PatchEntry>& queue) {
 // place itself, each file only in its turn and only once verified.
 class TDownloadPass {
  public:
-  TDownloadPass(GFilesThread& reports, const std::vector<PatchEntry>& queue)
-      : reports_(reports), queue_(queue), meter_(TotalBytes(queue)) {}
+  TDownloadPass(GFilesThread& reports, const std::vector<PatchEntry>& queue, EntryPatches patches)
+      : reports_(reports),
+        queue_(queue),
+        patches_(std::move(patches)),
+        meter_(TotalBytes(queue, patches_)) {}
 
   PassResult Run(const PatchSource& source);
 
  private:
   EntryResult InstallInTurn(TFetchAhead& ahead, std::size_t index);
   TFetchAhead::Progress FollowDownload(TFetchAhead& ahead, std::size_t index);
-  void FollowUnpacking(TFetchAhead& ahead, std::size_t index);
+  bool FollowUnpacking(TFetchAhead& ahead, std::size_t index, bool patch);
   TFetchAhead::Progress Watch(TFetchAhead& ahead, std::size_t index, TFetchAhead::Stage stage);
   EntryResult PutInPlace(TFetchAhead::Prepared prepared, const PatchEntry& entry);
 
   GFilesThread& reports_;
   const std::vector<PatchEntry>& queue_;
+  const EntryPatches patches_;
   TTransferMeter meter_;
   TArrivingFile named_;
 };
@@ -54,12 +67,12 @@ PassResult TDownloadPass::Run(const PatchSource& source) {
   PassResult pass;
   // The visible bar follows the bytes, so that one large file fills it
   // smoothly; it is full only once every queued file was fetched.
-  reports_.SetTransferTotal(TotalBytes(queue_));
+  reports_.SetTransferTotal(TotalBytes(queue_, patches_));
   reports_.SetOverallMax(meter_.BarMax());
   {
     // Dropped before the pass reports its end: nothing fetched ahead of a
     // failure is left behind.
-    TFetchAhead ahead(queue_, source.GameDir, source.Mirrors, source.ListMirror);
+    TFetchAhead ahead(queue_, source.GameDir, source.Mirrors, source.ListMirror, {}, patches_);
     for (std::size_t i = 0; i < queue_.size(); ++i) {
       const EntryResult result = InstallInTurn(ahead, i);
       if (result.Result == EntryResult::Status::Installed) {
@@ -83,16 +96,20 @@ PassResult TDownloadPass::Run(const PatchSource& source) {
 EntryResult TDownloadPass::InstallInTurn(TFetchAhead& ahead, std::size_t index) {
   const PatchEntry& entry = queue_[index];
   reports_.SetStatus(kDownloading, entry.Path);
-  reports_.SetFileMax(entry.Size);
-  const auto progress = FollowDownload(ahead, index);
-  // A file whose download failed is never shown as unpacked. One unpacked
-  // ahead already still shows the step.
-  if (progress.Arrived) {
-    reports_.SetStatus(kExtracting, entry.Path);
-    if (progress.Reached != TFetchAhead::Stage::Done) {
-      reports_.SetFileMax(BarValue(progress.Size));
-      FollowUnpacking(ahead, index);
-    }
+  reports_.SetFileMax(BarValue(static_cast<std::uint64_t>(ExpectedBytes(entry, patches_, index))));
+  for (;;) {
+    const auto progress = FollowDownload(ahead, index);
+    // A file whose download failed is never shown as unpacked. One unpacked
+    // ahead already still shows the step.
+    if (!progress.Arrived) break;
+    reports_.SetStatus(progress.Patch ? kPatching : kExtracting, entry.Path);
+    if (progress.Reached == TFetchAhead::Stage::Done) break;
+    reports_.SetFileMax(BarValue(progress.Size));
+    if (FollowUnpacking(ahead, index, progress.Patch)) break;
+    // Back to fetching: its patch could not be used and the whole copy
+    // comes (or it gave way to an earlier file and starts again).
+    reports_.SetStatus(kDownloading, entry.Path);
+    reports_.SetFileMax(entry.Size);
   }
   auto prepared = ahead.Take(index);
   reports_.SetFilePosition(0);
@@ -142,12 +159,14 @@ TFetchAhead::Progress TDownloadPass::FollowDownload(TFetchAhead& ahead, std::siz
   }
 }
 
-// Until the entry is done, its compressed bytes consumed on the file bar
-// once its unpacking began.
-void TDownloadPass::FollowUnpacking(TFetchAhead& ahead, std::size_t index) {
+// Until the entry is done, its compressed bytes (or its patch's) consumed
+// on the file bar once its unpacking began. False when it went back to
+// fetching: its patch could not be used, or it starts again.
+bool TDownloadPass::FollowUnpacking(TFetchAhead& ahead, std::size_t index, bool patch) {
   for (;;) {
     const auto progress = Watch(ahead, index, TFetchAhead::Stage::Done);
-    if (progress.Reached == TFetchAhead::Stage::Done) return;
+    if (progress.Reached == TFetchAhead::Stage::Done) return true;
+    if (!progress.Arrived || progress.Patch != patch) return false;
     if (progress.Reached == TFetchAhead::Stage::Unpacking) {
       reports_.SetFilePosition(BarValue(progress.Position));
     }
@@ -157,9 +176,10 @@ void TDownloadPass::FollowUnpacking(TFetchAhead& ahead, std::size_t index) {
 }  // namespace
 
 PassResult DownloadPending(GFilesThread& reports, const std::vector<PatchEntry>& queue,
+                           const std::vector<std::optional<DeltaPatch>>& patches,
                            const PatchSource& source) {
   if (queue.empty()) return {};
-  return TDownloadPass(reports, queue).Run(source);
+  return TDownloadPass(reports, queue, {patches, PatchApplier()}).Run(source);
 }
 
 }  // namespace tarn

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "update/list/DeltaList.h"
 #include "update/list/PatchList.h"
 #include "update/run/GFilesThread.h"
 #include "update/run/PatchSource.h"
@@ -18,8 +20,11 @@ struct PassResult {
 
 // Fetches, unpacks and verifies every queued entry on a few threads ahead of
 // its turn, and puts each in place in queue order, showing the pass on the
-// window. An empty queue does nothing.
+// window. An entry with a patch (patches: empty, or one per entry) is made
+// from its local file and the patch, and from its whole copy when the patch
+// cannot be used. An empty queue does nothing.
 PassResult DownloadPending(GFilesThread& reports, const std::vector<PatchEntry>& queue,
+                           const std::vector<std::optional<DeltaPatch>>& patches,
                            const PatchSource& source);
 
 }  // namespace tarn

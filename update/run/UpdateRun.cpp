@@ -14,6 +14,7 @@
 #include "update/run/CheckPass.h"
 #include "update/run/DownloadPass.h"
 #include "update/run/ListFetch.h"
+#include "update/run/PatchPlan.h"
 #include "update/run/SignedList.h"
 #include "update/run/UpdateSelf.h"
 
@@ -66,6 +67,8 @@ std::optional<std::string> SelfName(const std::optional<std::string>& line) {
 void Append(CheckResult& found, CheckResult more) {
   found.Queued.insert(found.Queued.end(), std::make_move_iterator(more.Queued.begin()),
                       std::make_move_iterator(more.Queued.end()));
+  found.LocalMd5.insert(found.LocalMd5.end(), std::make_move_iterator(more.LocalMd5.begin()),
+                        std::make_move_iterator(more.LocalMd5.end()));
   found.Failures.insert(found.Failures.end(), more.Failures.begin(), more.Failures.end());
 }
 
@@ -142,7 +145,8 @@ RunOutcome UpdateRun::UpdateFromServer() {
   if (settings_.ForceFullCheck || rev > 0) {
     Append(found, CheckSection(reports_, settings_.GameDir, list.FilesLines(kNormalBlock), strong));
   }
-  const PassResult pass = DownloadPending(reports_, found.Queued, source);
+  const auto patches = PlanPatches(list, found, key.has_value());
+  const PassResult pass = DownloadPending(reports_, found.Queued, patches, source);
   return Outcome(std::move(failures), found, pass);
 }
 
