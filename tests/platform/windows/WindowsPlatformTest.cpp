@@ -16,11 +16,11 @@
 #include "platform/os/Paths.h"
 #include "platform/os/ProcessKill.h"
 #include "platform/os/Profile.h"
+#include "platform/os/UpdateScript.h"
 #include "support/Md5.h"
 #include "support/RunLog.h"
 #include "support/RunProgram.h"
 #include "support/StateDirectory.h"
-#include "platform/os/UpdateScript.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/WaitUntil.h"
 
