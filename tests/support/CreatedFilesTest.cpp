@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/os/ProcessLock.h"
 #include "support/CreatedFiles.h"
@@ -83,9 +83,11 @@ TEST_F(CreatedFiles, WhatAKilledRunMadeIsRemovedByTheNextAndNothingElse) {
   EXPECT_THAT(Log(), HasSubstr("removed left-over " + (game / "a.dat.bz2").string()));
   EXPECT_TRUE(Recorded().empty());
   // Named by a digest: the record says nothing of where the game is.
-  // (std::regex: GoogleTest's own on Windows knows no classes or counts.)
-  EXPECT_TRUE(std::regex_match(Record().filename().string(), std::regex("created-[0-9a-f]{64}")))
-      << Record();
+  const std::string name = Record().filename().string();
+  constexpr std::string_view kPrefix = "created-";
+  EXPECT_TRUE(name.starts_with(kPrefix) && name.size() == kPrefix.size() + 64 &&
+              name.find_first_not_of("0123456789abcdef", kPrefix.size()) == std::string::npos)
+      << name;
   EXPECT_THAT(killed, ::testing::Not(HasSubstr(game.string())));
 }
 
