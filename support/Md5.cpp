@@ -1,6 +1,8 @@
 #include "support/Md5.h"
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 
 namespace tarn {
@@ -194,6 +196,13 @@ std::string DigestToHex(const MD5Digest& digest) {
     text += kDigits[byte & 0x0f];
   }
   return text;
+}
+
+bool SameDigest(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 }  // namespace tarn

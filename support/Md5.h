@@ -31,4 +31,7 @@ MD5Digest DigestFile(std::string_view path);
 // 32 lowercase hexadecimal digits, byte 0 first, high nibble first.
 std::string DigestToHex(const MD5Digest& digest);
 
+// Digests are hexadecimal numbers: letter case carries no meaning.
+bool SameDigest(std::string_view a, std::string_view b);
+
 }  // namespace tarn

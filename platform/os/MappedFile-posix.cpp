@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <utility>
 
 #include "platform/os/Errors.h"
 #include "platform/os/FileDescriptor.h"
@@ -58,20 +57,6 @@ TMappedFile TMappedFile::MapForWriting(TFileStream& file, std::uint64_t size) {
   if (mapped.data_ != nullptr) ::madvise(mapped.data_, static_cast<std::size_t>(size), MADV_RANDOM);
   return mapped;
 }
-
-TMappedFile::TMappedFile(TMappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
-  if (this != &other) {
-    Unmap();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-TMappedFile::~TMappedFile() { Unmap(); }
 
 void TMappedFile::Unmap() {
   if (data_ != nullptr) ::munmap(data_, static_cast<std::size_t>(size_));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 #include "platform/os/Errors.h"
 #include "platform/os/MappedFile.h"
@@ -70,20 +69,6 @@ TMappedFile TMappedFile::MapForWriting(TFileStream& file, std::uint64_t size) {
   file.SetSize(static_cast<std::int64_t>(size));
   return TMappedFile(Map(reinterpret_cast<HANDLE>(file.Handle()), size, true), size);
 }
-
-TMappedFile::TMappedFile(TMappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
-  if (this != &other) {
-    Unmap();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-TMappedFile::~TMappedFile() { Unmap(); }
 
 void TMappedFile::Unmap() {
   if (data_ != nullptr) ::UnmapViewOfFile(data_);

@@ -10,6 +10,7 @@
 #include "platform/os/CommandInterpreter.h"
 #include "platform/os/Errors.h"
 #include "platform/os/ProgramStart.h"
+#include "platform/os/SpawnSetup.h"
 
 extern char** environ;
 
@@ -17,38 +18,6 @@ namespace tarn {
 namespace {
 
 std::filesystem::path gInterpreter = "/proc/self/exe";
-
-// The started program gets a clean slate: default signal handling, nothing
-// blocked, only the standard streams of ours open.
-class SpawnSettings {
- public:
-  explicit SpawnSettings(bool ownSession) {
-    ::posix_spawnattr_init(&attributes_);
-    sigset_t signals;
-    ::sigemptyset(&signals);
-    ::posix_spawnattr_setsigmask(&attributes_, &signals);
-    ::sigfillset(&signals);
-    ::posix_spawnattr_setsigdefault(&attributes_, &signals);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (ownSession) flags |= POSIX_SPAWN_SETSID;
-    ::posix_spawnattr_setflags(&attributes_, flags);
-    ::posix_spawn_file_actions_init(&actions_);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-  }
-  ~SpawnSettings() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  const posix_spawnattr_t* Attributes() const { return &attributes_; }
-  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
-
- private:
-  posix_spawnattr_t attributes_;
-  posix_spawn_file_actions_t actions_;
-};
 
 void ReapWhenDone(pid_t pid) {
   try {
@@ -67,7 +36,8 @@ pid_t Spawn(const std::filesystem::path& program, const std::vector<std::string>
   args.reserve(argv.size() + 1);
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
-  const SpawnSettings settings(ownSession);
+  const TSpawnSetup settings(ownSession ? TSpawnSetup::Detach::OwnSession
+                                        : TSpawnSetup::Detach::None);
   pid_t pid = 0;
   const int error = ::posix_spawn(&pid, program.c_str(), settings.Actions(), settings.Attributes(),
                                   args.data(), environ);

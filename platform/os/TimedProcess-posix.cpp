@@ -13,6 +13,7 @@
 
 #include "platform/os/Errors.h"
 #include "platform/os/FileDescriptor.h"
+#include "platform/os/SpawnSetup.h"
 #include "platform/os/TimedProcess.h"
 
 extern char** environ;
@@ -26,41 +27,6 @@ constexpr std::size_t kKeptErrors = 4096;
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 // A child whose status was taken by someone else passes for one that failed.
 constexpr int kLostStatus = 255 << 8;
-
-// The child in a process group of its own, with a clean signal state and
-// only the three standard streams.
-class ChildSetup {
- public:
-  explicit ChildSetup(int errorPipe) {
-    ::posix_spawnattr_init(&attributes_);
-    sigset_t signals;
-    ::sigemptyset(&signals);
-    ::posix_spawnattr_setsigmask(&attributes_, &signals);
-    ::sigfillset(&signals);
-    ::posix_spawnattr_setsigdefault(&attributes_, &signals);
-    ::posix_spawnattr_setpgroup(&attributes_, 0);
-    ::posix_spawnattr_setflags(
-        &attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    ::posix_spawn_file_actions_init(&actions_);
-    ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions_, errorPipe, STDERR_FILENO);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-  }
-  ~ChildSetup() {
-    ::posix_spawn_file_actions_destroy(&actions_);
-    ::posix_spawnattr_destroy(&attributes_);
-  }
-  ChildSetup(const ChildSetup&) = delete;
-  ChildSetup& operator=(const ChildSetup&) = delete;
-
-  const posix_spawnattr_t* Attributes() const { return &attributes_; }
-  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
-
- private:
-  posix_spawnattr_t attributes_;
-  posix_spawn_file_actions_t actions_;
-};
 
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -115,7 +81,10 @@ TProcessEnd RunWithTimeLimit(const std::filesystem::path& program,
   args.push_back(nullptr);
   pid_t pid = 0;
   const int error = [&] {
-    const ChildSetup setup(writing.Get());
+    // The child in a process group of its own, its output quiet but for
+    // standard error, which comes back to us.
+    TSpawnSetup setup(TSpawnSetup::Detach::OwnProcessGroup);
+    setup.QuietStreams(writing.Get());
     return ::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), args.data(),
                          environ);
   }();

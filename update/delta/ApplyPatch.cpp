@@ -4,6 +4,7 @@
 
 #include "platform/os/FileStream.h"
 #include "platform/os/MappedFile.h"
+#include "support/Md5.h"
 #include "support/Sha256File.h"
 #include "update/delta/PatchFormat.h"
 #include "update/delta/PatchInput.h"

@@ -11,6 +11,7 @@
 #include "platform/os/FileStream.h"
 #include "platform/os/Paths.h"
 #include "support/BackgroundDigests.h"
+#include "support/Md5.h"
 #include "support/RunLog.h"
 #include "update/bzip2/BZip2Decoder.h"
 #include "update/bzip2/BZip2Stream.h"

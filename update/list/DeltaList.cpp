@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "support/Md5.h"
 #include "support/Sha256File.h"
 #include "support/StringHelpers.h"
 #include "update/list/EntryPath.h"
-#include "update/list/PatchList.h"
 
 namespace tarn {
 namespace {
 
-constexpr std::string_view kMissingBlock = "FAIL";
 constexpr std::string_view kSuffix = ".delta";
-
-std::vector<std::string> BlockLines(TListFile& list, std::string_view block) {
-  auto lines = list.ReadSection(block);
-  if (lines.size() == 1 && lines[0] == kMissingBlock) lines.clear();
-  return lines;
-}
 
 [[noreturn]] void Malformed(std::string_view block, const std::string& line) {
   throw EDamagedList("Malformed line in patch list block " + std::string(block) + ": " + line);
@@ -87,14 +80,14 @@ const DeltaPatch* DeltaList::Find(std::string_view path, std::string_view localM
 
 DeltaList ReadDeltaList(TListFile& list, DeltaDigests digests) {
   DeltaList deltas;
-  for (const std::string& line : BlockLines(list, kDeltaBlock)) {
+  for (const std::string& line : list.ReadBlockLines(kDeltaBlock)) {
     auto [path, patch] = ParseDeltaLine(line);
     if (FindOld(deltas, path, patch.OldMd5) == nullptr) {
       deltas.ByPath[path].push_back(std::move(patch));
     }
   }
   if (digests == DeltaDigests::kNone) return deltas;
-  for (const std::string& line : BlockLines(list, kDeltaSha256Block)) AttachSha256(deltas, line);
+  for (const std::string& line : list.ReadBlockLines(kDeltaSha256Block)) AttachSha256(deltas, line);
   if (digests == DeltaDigests::kRequired) RequireSha256(deltas);
   return deltas;
 }

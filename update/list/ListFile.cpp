@@ -45,6 +45,12 @@ std::vector<std::string> TListFile::ReadSection(std::string_view name) {
   return lines;
 }
 
+std::vector<std::string> TListFile::ReadBlockLines(std::string_view name) {
+  auto lines = ReadSection(name);
+  if (lines.front() == "FAIL") lines.clear();
+  return lines;
+}
+
 std::string TListFile::ReadValue(std::string_view name, std::string_view key) {
   Rewind();
   if (!SkipToBlock(name)) return {};

@@ -33,6 +33,9 @@ class TListFile {
   // The non-blank lines of the first block called name, trimmed, in file
   // order; the single line "FAIL" when there is no such block or it is blank.
   std::vector<std::string> ReadSection(std::string_view name);
+  // The lines of block name as the run reads them: none when the block is
+  // missing or blank or its first line is "FAIL".
+  std::vector<std::string> ReadBlockLines(std::string_view name);
 
   // The value of the first line of the first block called name whose first
   // field is key ("Rev|7" gives "7"); empty when there is none.

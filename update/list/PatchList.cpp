@@ -8,12 +8,6 @@
 #include "update/list/EntryPath.h"
 
 namespace tarn {
-namespace {
-
-constexpr std::string_view kMissingBlock = "FAIL";
-
-}  // namespace
-
 EntryFields SplitEntryLine(std::string_view line) {
   const auto fields = SplitFields(line, "|");
   if (fields.size() < 3) throw EDamagedEntry("Malformed patch list line: " + std::string(line));
@@ -45,15 +39,13 @@ std::int32_t TPatchList::Rev() {
 }
 
 std::optional<std::string> TPatchList::SelfLine() {
-  auto lines = file_.ReadSection("self");
-  if (lines.front() == kMissingBlock) return std::nullopt;
+  auto lines = file_.ReadBlockLines("self");
+  if (lines.empty()) return std::nullopt;
   return std::move(lines.front());
 }
 
 std::vector<std::string> TPatchList::FilesLines(std::string_view block) {
-  auto lines = file_.ReadSection(block);
-  if (lines.front() == kMissingBlock) lines.clear();
-  return lines;
+  return file_.ReadBlockLines(block);
 }
 
 std::vector<std::string> TPatchList::ListedPaths() {
@@ -72,12 +64,5 @@ std::vector<std::string> TPatchList::ListedPaths() {
 }
 
 DeltaList TPatchList::Deltas(DeltaDigests digests) { return ReadDeltaList(file_, digests); }
-
-bool SameDigest(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 }  // namespace tarn

@@ -74,7 +74,4 @@ class TPatchList {
   TListFile file_;
 };
 
-// Digests are hexadecimal numbers: letter case carries no meaning.
-bool SameDigest(std::string_view a, std::string_view b);
-
 }  // namespace tarn

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "support/Md5.h"
 #include "support/RunLog.h"
 #include "update/install/LocalDigests.h"
 #include "update/list/EntryPath.h"

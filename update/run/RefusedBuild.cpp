@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "support/Md5.h"
 #include "support/RunLog.h"
 #include "support/Sha256File.h"
 #include "update/list/PatchList.h"
