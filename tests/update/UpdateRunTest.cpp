@@ -214,16 +214,20 @@ TEST_F(UpdateRun, FileBarFollowsEachDownload) {
   // Download of the entry: its maximum, then the byte counts on the way, then 0.
   const auto max = std::find(fileBar.begin(), fileBar.end(), "file-max " + size);
   ASSERT_NE(max, fileBar.end());
-  // An unpacking done before the worker looked goes straight to the reset.
+  // The bar may start at 0 before the first bytes; the unpacking's maximum
+  // ends the download, or, for an unpacking done before the worker looked,
+  // the reset.
   std::vector<int> positions;
-  for (auto step = max + 1;
-       step != fileBar.end() && step->starts_with("file-pos ") && *step != "file-pos 0"; ++step) {
+  for (auto step = max + 1; step != fileBar.end() && step->starts_with("file-pos "); ++step) {
     positions.push_back(std::stoi(step->substr(9)));
   }
-  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  if (positions.size() > 1 && positions.back() == 0) positions.pop_back();
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()))
+      << ::testing::PrintToString(fileBar);
   EXPECT_GT(std::count_if(positions.begin(), positions.end(),
                           [&](int p) { return p > 0 && p < compressed; }),
-            1);
+            1)
+      << ::testing::PrintToString(fileBar);
   EXPECT_EQ(Game("f.bin"), content);
   EXPECT_EQ(fileBar.back(), "file-pos 0");
 }
