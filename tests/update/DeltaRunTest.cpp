@@ -190,10 +190,14 @@ class DeltaRunFallback : public DeltaRun, public ::testing::WithParamInterface<F
 
 TEST_P(DeltaRunFallback, FetchesTheWholeFile) {
   WriteFile(game / "keep.dat", OldContent());
-  patch.Add("files_critical", "keep.dat", NewContent());
+  const std::string listed = patch.Add("files_critical", "keep.dat", NewContent());
   patch.PublishText(GetParam().arrange(patch));
   RunUpdate();
   EXPECT_EQ(Md5Hex(Game("keep.dat")), Md5Hex(NewContent()));
+  EXPECT_EQ(window.Filtered({"overall-max"}).back(),
+            "overall-max " + listed.substr(listed.rfind('|') + 1))
+      << "the bar counts the whole copy that came instead"
+      << ::testing::PrintToString(window.events);
   EXPECT_EQ(LastLogLine(), "result: updated 1 files");
   EXPECT_EQ(Fetches("/keep.dat.bz2"), 1);
   EXPECT_EQ(test::ListTree(game), "keep.dat\n") << "no patch and no temporary left";

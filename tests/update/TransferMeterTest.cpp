@@ -37,6 +37,26 @@ TEST(TransferMeter, BarCountsBytesNeverGoesBackAndScalesPastItsCounter) {
   EXPECT_EQ(huge.BarPosition(), 3 << 20);
 }
 
+// A patch that could not be used brings its whole copy: the total grows,
+// the bar keeps its place in bytes, in KiB once past its counter.
+TEST(TransferMeter, TotalThatGrowsKeepsTheBarsPlace) {
+  TTransferMeter meter(1000);
+  meter.FileBytes(1000);
+  EXPECT_EQ(meter.BarPosition(), 1000);
+  meter.SetTotal(3000);
+  EXPECT_EQ(meter.BarMax(), 3000);
+  EXPECT_EQ(meter.BarPosition(), 1000);
+  meter.FileBytes(2000);
+  EXPECT_EQ(meter.BarPosition(), 2000) << "no longer held at the old total";
+
+  TTransferMeter large(1LL << 30);
+  large.FileBytes(1LL << 30);
+  EXPECT_EQ(large.BarPosition(), 1 << 30);
+  large.SetTotal(3LL << 30);
+  EXPECT_EQ(large.BarMax(), 3 << 20);
+  EXPECT_EQ(large.BarPosition(), 1 << 20) << "the same bytes, in KiB";
+}
+
 TEST(TransferMeter, Formats) {
   const std::pair<double, const char*> speeds[] = {
       {0, "0 B/s"}, {999, "999 B/s"}, {12'345, "12.3 kB/s"}, {4'200'000, "4.2 MB/s"}};

@@ -104,7 +104,8 @@ struct TFetchAhead::Job {
   std::atomic<std::int64_t> RetryIn{0};
   std::atomic<bool> Arrived{false};
   std::atomic<bool> Patch{false};
-  std::int64_t Counted = 0;  // of received_
+  std::int64_t Counted = 0;    // of received_
+  std::int64_t Unplanned = 0;  // of unplanned_
   // Under lock_: written by the fetcher before Reached becomes Done.
   EntryResult Result;
   std::unique_ptr<TReplacementFile> File;
@@ -242,6 +243,12 @@ void TFetchAhead::Count(Job& job, std::uint64_t bytes) {
   job.Counted = counted;
 }
 
+// The entry's part of what the pass fetches beyond its plan.
+void TFetchAhead::Unplan(Job& job, std::int64_t bytes) {
+  unplanned_ += bytes - job.Unplanned;
+  job.Unplanned = bytes;
+}
+
 void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   const PatchEntry& entry = entries_[index];
   std::stop_token stop;
@@ -331,6 +338,7 @@ std::unique_ptr<TReplacementFile> TFetchAhead::ApplyFetchedPatch(const Work& wor
     const std::lock_guard guard(lock_);
     book_.Consumed(work.Index, download);
   }
+  Unplan(job, 0);  // a try after one that failed
   room_.notify_all();
   LogLine("patched " + work.Entry.Path + ": " + std::to_string(download) + " bytes instead of " +
           std::to_string(ListedSize(work.Entry)));
@@ -344,6 +352,10 @@ void TFetchAhead::PatchNotUsed(const Work& work, const std::string& local,
   LogLine("patch for " + work.Entry.Path + " not used: " + reason + "; fetching the whole file");
   Job& job = work.State;
   Count(job, 0);
+  if (const DeltaPatch* patch = patches_.For(work.Index)) {
+    Unplan(job, static_cast<std::int64_t>(ListedSize(work.Entry)) -
+                    static_cast<std::int64_t>(patch->Size));
+  }
   {
     const std::lock_guard guard(lock_);
     book_.Consumed(work.Index, book_.Held(work.Index));

@@ -146,6 +146,9 @@ class TFetchAhead {
   // Bytes fetched so far over all entries, each counted up to its size, a
   // finished one as its size: for the pass's bar.
   std::int64_t Received() const { return received_.load(std::memory_order_relaxed); }
+  // Bytes beyond the pass's plan: whole copies fetched for patches that
+  // could not be used, less those patches.
+  std::int64_t Unplanned() const { return unplanned_.load(std::memory_order_relaxed); }
   // The entries being fetched now, in queue order: which files are arriving.
   std::vector<Arrival> Arriving() const;
 
@@ -169,6 +172,7 @@ class TFetchAhead {
   void Advance(Job& job, Stage stage);
   void Finish(std::size_t index, EntryResult result, std::unique_ptr<TReplacementFile> file = {});
   void Count(Job& job, std::uint64_t bytes);
+  void Unplan(Job& job, std::int64_t bytes);
   // The disk; the Locked ones with lock_ held.
   void Claim(std::size_t index, std::uint64_t bytes);
   void MakeRoomFor(std::size_t index, std::unique_lock<std::mutex>& guard);
@@ -184,6 +188,7 @@ class TFetchAhead {
   const EntryPatches patches_;
   std::unique_ptr<Job[]> jobs_;
   std::atomic<std::int64_t> received_{0};
+  std::atomic<std::int64_t> unplanned_{0};
   TServerGates gates_;
 
   mutable std::mutex lock_;

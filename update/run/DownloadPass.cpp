@@ -45,7 +45,8 @@ class TDownloadPass {
       : reports_(reports),
         queue_(queue),
         patches_(std::move(patches)),
-        meter_(TotalBytes(queue, patches_)) {}
+        planned_(TotalBytes(queue, patches_)),
+        meter_(planned_) {}
 
   PassResult Run(const PatchSource& source);
 
@@ -59,6 +60,7 @@ class TDownloadPass {
   GFilesThread& reports_;
   const std::vector<PatchEntry>& queue_;
   const EntryPatches patches_;
+  const std::int64_t planned_;  // the bytes of every queued file or its patch
   TTransferMeter meter_;
   TArrivingFile named_;
 };
@@ -67,7 +69,7 @@ PassResult TDownloadPass::Run(const PatchSource& source) {
   PassResult pass;
   // The visible bar follows the bytes, so that one large file fills it
   // smoothly; it is full only once every queued file was fetched.
-  reports_.SetTransferTotal(TotalBytes(queue_, patches_));
+  reports_.SetTransferTotal(planned_);
   reports_.SetOverallMax(meter_.BarMax());
   {
     // Dropped before the pass reports its end: nothing fetched ahead of a
@@ -134,6 +136,11 @@ EntryResult TDownloadPass::PutInPlace(TFetchAhead::Prepared prepared, const Patc
 TFetchAhead::Progress TDownloadPass::Watch(TFetchAhead& ahead, std::size_t index,
                                            TFetchAhead::Stage stage) {
   const auto progress = ahead.Watch(index, stage, kWatchEvery);
+  if (const std::int64_t total = planned_ + ahead.Unplanned(); total != meter_.TotalBytes()) {
+    meter_.SetTotal(total);
+    reports_.SetTransferTotal(total);
+    reports_.SetOverallMax(meter_.BarMax());
+  }
   meter_.FileBytes(ahead.Received());
   reports_.SetOverallPosition(meter_.BarPosition());
   return progress;

@@ -16,8 +16,16 @@ constexpr double kSmoothing = 0.3;
 }  // namespace
 
 TTransferMeter::TTransferMeter(std::int64_t totalBytes, Clock::time_point start)
-    : total_(std::max<std::int64_t>(totalBytes, 0)), lastCaption_(start) {
+    : lastCaption_(start) {
+  SetTotal(totalBytes);
+}
+
+void TTransferMeter::SetTotal(std::int64_t totalBytes) {
+  const std::int64_t unit = unit_;
+  total_ = std::max<std::int64_t>(totalBytes, 0);
+  unit_ = 1;
   while (total_ / unit_ > std::numeric_limits<std::int32_t>::max()) unit_ *= 1024;
+  shown_ = static_cast<std::int32_t>(static_cast<std::int64_t>(shown_) * unit / unit_);
 }
 
 std::int32_t TTransferMeter::Scaled(std::int64_t bytes) const {

@@ -24,6 +24,10 @@ class TTransferMeter {
     return shown_;
   }
 
+  std::int64_t TotalBytes() const { return total_; }
+  // The pass turned out to fetch more (or less) than planned.
+  void SetTotal(std::int64_t totalBytes);
+
   // Bytes of the file being fetched so far; a file's own count may start
   // again (a retry).
   void FileBytes(std::int64_t bytes) { current_ = bytes; }
