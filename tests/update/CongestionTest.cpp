@@ -99,7 +99,11 @@ TEST_P(NginxLimit, EveryFileIsInstalled) {
   constexpr int kFiles = 200;
   std::vector<std::string> contents;
   for (int i = 0; i < kFiles; ++i) {
-    contents.push_back(test::RandomBytes(48 * 1024 + 97 * i, static_cast<std::uint32_t>(i + 1)));
+    // The first files are large enough that they are still arriving when
+    // the pass's first requests have all been made, however slowly its
+    // threads start (a sanitizer's build).
+    const std::size_t size = (i < 8 ? 512 * 1024 : 48 * 1024) + 97 * static_cast<std::size_t>(i);
+    contents.push_back(test::RandomBytes(size, static_cast<std::uint32_t>(i + 1)));
     patch.Add("files_critical", Name(i), contents.back());
   }
   patch.Publish();
