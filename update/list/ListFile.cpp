@@ -9,6 +9,8 @@ namespace tarn {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// What a missing or blank block reads as; a block may also begin with it.
+constexpr std::string_view kMissingBlock = "FAIL";
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) < 33; }
 
@@ -41,13 +43,13 @@ std::vector<std::string> TListFile::ReadSection(std::string_view name) {
       if (!line.empty()) lines.push_back(line);
     }
   }
-  if (lines.empty()) lines.emplace_back("FAIL");
+  if (lines.empty()) lines.emplace_back(kMissingBlock);
   return lines;
 }
 
 std::vector<std::string> TListFile::ReadBlockLines(std::string_view name) {
   auto lines = ReadSection(name);
-  if (lines.front() == "FAIL") lines.clear();
+  if (lines.front() == kMissingBlock) lines.clear();
   return lines;
 }
 
