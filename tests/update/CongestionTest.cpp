@@ -63,7 +63,7 @@ struct Congestion : UpdateRun {
 class BusyServer : public Congestion, public ::testing::WithParamInterface<Busy> {};
 
 TEST_P(BusyServer, SlowsThePassAndInstallsEveryFile) {
-  const auto contents = PublishHeld(60, 2000, 20ms);
+  const auto contents = PublishHeld(60, 2000, 150ms);
   server.LimitRequestsInFlight(2, GetParam());
   RunUpdate();
   ExpectInstalled(contents);
