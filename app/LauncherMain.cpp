@@ -13,6 +13,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/os/FrontRequest.h"
+#include "platform/os/Thread.h"
 #include "platform/qt/Handover.h"
 #include "support/RunLog.h"
 #include "update/run/GFilesThread.h"
@@ -66,6 +67,7 @@ int RunLauncher(int argc, char** argv, bool startedByUpdateScript) {
     std::fflush(nullptr);
     std::_Exit(status);
   }
+  TThread::JoinReleased();
   return status;
 }
 

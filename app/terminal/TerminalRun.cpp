@@ -22,6 +22,7 @@
 #include "app/terminal/TerminalView.h"
 #include "platform/os/LoopChannel.h"
 #include "platform/os/Paths.h"
+#include "platform/os/Thread.h"
 #include "support/RunLog.h"
 #include "update/run/GFilesThread.h"
 
@@ -125,6 +126,7 @@ TExitCode RunTerminal(const TTerminalRequest& request) {
   TLoopChannel channel;
   StartUpdateRun(*LauncherSettings, channel, view, {request.Forced, request.StartedByUpdateScript});
   channel.RunWhile([] { return GFilesThread::IsRunBusy(); });
+  TThread::JoinReleased();
   view.Close();
   if (StartedUpdateScript(runStart)) AwaitReplacement();
 

@@ -6,7 +6,7 @@
 namespace tarn {
 
 // A thread object created without running. Once started it owns itself and is
-// destroyed on its own thread when Execute returns (nobody joins it).
+// destroyed on its own thread when Execute returns (nobody waits for it).
 class TThread {
  public:
   TThread() = default;
@@ -17,6 +17,12 @@ class TThread {
   // released runs on the thread once the object is wholly destroyed.
   static void StartFreeOnTerminate(std::unique_ptr<TThread> thread,
                                    std::function<void()> released = {});
+
+  // Waits for every thread whose object is destroyed to be wholly gone, the
+  // thread-exit cleanups of the libraries it used included. A program calls
+  // it before it exits after a run: those cleanups must not meet the
+  // libraries' own cleanups at exit.
+  static void JoinReleased();
 
  protected:
   virtual void Execute() = 0;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/os/Thread.h"
 #include "tests/common/TestHandover.h"
 #include "tests/common/WorkerHarness.h"
 #include "update/run/GFilesThread.h"
@@ -54,7 +55,9 @@ void RunOnWorker(const std::function<void()>& work) {
 bool WaitForRunToEnd(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   ServeWhile([&] { return GFilesThread::IsRunBusy() && Clock::now() <= deadline; });
-  return !GFilesThread::IsRunBusy();
+  if (GFilesThread::IsRunBusy()) return false;
+  TThread::JoinReleased();  // as the launcher does before it exits
+  return true;
 }
 
 void ProcessEventsFor(std::chrono::milliseconds duration) {

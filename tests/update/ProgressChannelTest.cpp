@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/Thread.h"
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/WorkerHarness.h"
@@ -176,6 +177,30 @@ TEST_F(ChannelFixture, TheRunIsBusyUntilTheWorkerIsWhollyGone) {
   ASSERT_TRUE(test::WaitForRunToEnd());
   EXPECT_TRUE(released) << "not busy before the worker is gone";
   EXPECT_TRUE(busyWhileReleased);
+}
+
+// What the libraries clean up as the thread exits (curl's TLS state, for one)
+// must be over before the program exits and runs their cleanups at exit.
+struct ThreadExitCleanup {
+  std::atomic<bool>* Done = nullptr;
+  ~ThreadExitCleanup() {
+    std::this_thread::sleep_for(50ms);  // a cleanup still at work when the run is over
+    if (Done != nullptr) *Done = true;
+  }
+};
+
+TEST_F(ChannelFixture, AfterTheRunTheProgramCanWaitForTheThreadsExitCleanups) {
+  std::atomic<bool> cleanedUp{false};
+  ASSERT_TRUE(GFilesThread::Start(std::make_unique<ScriptedWorker>(
+      handover, window,
+      [&](ScriptedWorker&) {
+        thread_local ThreadExitCleanup cleanup;
+        cleanup.Done = &cleanedUp;
+      },
+      &released)));
+  while (GFilesThread::IsRunBusy()) std::this_thread::sleep_for(1ms);
+  TThread::JoinReleased();
+  EXPECT_TRUE(cleanedUp);
 }
 
 TEST_F(ChannelFixture, OnlyOneRunAtATime) {
