@@ -88,7 +88,7 @@ void TLoopChannel::ServeRequest() {
   }
   {
     std::lock_guard lock(mutex_);
-    error_ = error;
+    error_ = std::move(error);  // the worker alone holds it from here
   }
   completed_.store(request);
   if (sleeping_.load()) {
