@@ -182,10 +182,10 @@ TEST_F(ChannelFixture, TheRunIsBusyUntilTheWorkerIsWhollyGone) {
 // What the libraries clean up as the thread exits (curl's TLS state, for one)
 // must be over before the program exits and runs their cleanups at exit.
 struct ThreadExitCleanup {
-  std::atomic<bool>* Done = nullptr;
+  std::atomic<bool>* done = nullptr;
   ~ThreadExitCleanup() {
     std::this_thread::sleep_for(50ms);  // a cleanup still at work when the run is over
-    if (Done != nullptr) *Done = true;
+    if (done != nullptr) *done = true;
   }
 };
 
@@ -195,7 +195,7 @@ TEST_F(ChannelFixture, AfterTheRunTheProgramCanWaitForTheThreadsExitCleanups) {
       handover, window,
       [&](ScriptedWorker&) {
         thread_local ThreadExitCleanup cleanup;
-        cleanup.Done = &cleanedUp;
+        cleanup.done = &cleanedUp;
       },
       &released)));
   while (GFilesThread::IsRunBusy()) std::this_thread::sleep_for(1ms);
