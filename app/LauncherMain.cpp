@@ -13,7 +13,6 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/os/FrontRequest.h"
-#include "platform/os/Thread.h"
 #include "platform/qt/Handover.h"
 #include "support/RunLog.h"
 #include "update/run/GFilesThread.h"
@@ -67,7 +66,6 @@ int RunLauncher(int argc, char** argv, bool startedByUpdateScript) {
     std::fflush(nullptr);
     std::_Exit(status);
   }
-  TThread::JoinReleased();
   return status;
 }
 

@@ -15,7 +15,6 @@
 
 #include "bench/DownloadBench.h"
 #include "platform/os/Paths.h"
-#include "platform/os/Thread.h"
 #include "platform/qt/Handover.h"
 #include "update/run/GFilesThread.h"
 #include "update/run/ProgressReceiver.h"
@@ -68,7 +67,6 @@ inline double TimeRun(THandover& handover, ProgressReceiver& window, const std::
   loop.exec();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   DrainPosts(handover);
-  TThread::JoinReleased();
   return seconds;
 }
 

@@ -22,7 +22,6 @@
 #include "app/terminal/TerminalView.h"
 #include "platform/os/LoopChannel.h"
 #include "platform/os/Paths.h"
-#include "platform/os/Thread.h"
 #include "support/RunLog.h"
 #include "update/run/GFilesThread.h"
 
@@ -126,7 +125,6 @@ TExitCode RunTerminal(const TTerminalRequest& request) {
   TLoopChannel channel;
   StartUpdateRun(*LauncherSettings, channel, view, {request.Forced, request.StartedByUpdateScript});
   channel.RunWhile([] { return GFilesThread::IsRunBusy(); });
-  TThread::JoinReleased();
   view.Close();
   if (StartedUpdateScript(runStart)) AwaitReplacement();
 

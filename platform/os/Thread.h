@@ -19,9 +19,8 @@ class TThread {
                                    std::function<void()> released = {});
 
   // Waits for every thread whose object is destroyed to be wholly gone, the
-  // thread-exit cleanups of the libraries it used included. A program calls
-  // it before it exits after a run: those cleanups must not meet the
-  // libraries' own cleanups at exit.
+  // thread-exit cleanups of the libraries it used included: those must not
+  // meet the libraries' own cleanups when the program exits.
   static void JoinReleased();
 
  protected:

@@ -4,7 +4,6 @@
 #include <exception>
 #include <thread>
 
-#include "platform/os/Thread.h"
 #include "tests/common/TestHandover.h"
 #include "tests/common/WorkerHarness.h"
 #include "update/run/GFilesThread.h"
@@ -55,9 +54,7 @@ void RunOnWorker(const std::function<void()>& work) {
 bool WaitForRunToEnd(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   ServeWhile([&] { return GFilesThread::IsRunBusy() && Clock::now() <= deadline; });
-  if (GFilesThread::IsRunBusy()) return false;
-  TThread::JoinReleased();  // as the launcher does before it exits
-  return true;
+  return !GFilesThread::IsRunBusy();
 }
 
 void ProcessEventsFor(std::chrono::milliseconds duration) {

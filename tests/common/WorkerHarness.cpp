@@ -6,7 +6,6 @@
 #include <exception>
 #include <thread>
 
-#include "platform/os/Thread.h"
 #include "update/run/GFilesThread.h"
 
 namespace tarn::test {
@@ -33,7 +32,6 @@ bool WaitForRunToEnd(std::chrono::milliseconds timeout) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  TThread::JoinReleased();  // as the launcher does before it exits
   return true;
 }
 

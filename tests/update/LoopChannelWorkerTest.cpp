@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/os/LoopChannel.h"
-#include "platform/os/Thread.h"
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/RecordingReceiver.h"
 #include "update/run/GFilesThread.h"
@@ -65,7 +64,6 @@ TEST(LoopChannelWorker, PositionsKeepTheirPlaceAmongTheBlockingOperations) {
     test::RecordingReceiver receiver;
     EXPECT_TRUE(GFilesThread::Start(std::make_unique<ScriptedWorker>(channel, receiver, body)));
     loop.RunWhile([] { return GFilesThread::IsRunBusy(); });
-    TThread::JoinReleased();  // as the terminal front end does
     return receiver;
   };
   TLoopChannel loop;

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/os/Thread.h"
 #include "tests/common/BlockingChannel.h"
 #include "tests/common/RecordingReceiver.h"
 #include "tests/common/WorkerHarness.h"
@@ -189,7 +188,7 @@ struct ThreadExitCleanup {
   }
 };
 
-TEST_F(ChannelFixture, AfterTheRunTheProgramCanWaitForTheThreadsExitCleanups) {
+TEST_F(ChannelFixture, ARunIsOverOnlyOnceItsThreadsExitCleanupsAre) {
   std::atomic<bool> cleanedUp{false};
   ASSERT_TRUE(GFilesThread::Start(std::make_unique<ScriptedWorker>(
       handover, window,
@@ -199,7 +198,6 @@ TEST_F(ChannelFixture, AfterTheRunTheProgramCanWaitForTheThreadsExitCleanups) {
       },
       &released)));
   while (GFilesThread::IsRunBusy()) std::this_thread::sleep_for(1ms);
-  TThread::JoinReleased();
   EXPECT_TRUE(cleanedUp);
 }
 

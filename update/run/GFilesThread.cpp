@@ -29,7 +29,14 @@ GFilesThread::GFilesThread(TProgressChannel& channel, ProgressReceiver& window,
 
 GFilesThread::~GFilesThread() = default;
 
-bool GFilesThread::IsRunBusy() { return gRunBusy.load(); }
+bool GFilesThread::IsRunBusy() {
+  if (gRunBusy.load()) return true;
+  // Wholly gone includes the thread's own exit: whoever sees the run over may
+  // exit the process, and the libraries' cleanups at exit must not meet
+  // those the thread runs as it ends.
+  TThread::JoinReleased();
+  return false;
+}
 
 bool GFilesThread::Start(std::unique_ptr<GFilesThread> worker) {
   bool idle = false;

@@ -27,7 +27,8 @@ class GFilesThread : public TThread {
   ~GFilesThread() override;
 
   // Starts the worker unless a run is busy; false (and the worker discarded)
-  // when one is. The run counts as busy until the worker is wholly gone.
+  // when one is. The run counts as busy until the worker is wholly gone, its
+  // thread ended: a false from IsRunBusy may wait those few moments.
   static bool Start(std::unique_ptr<GFilesThread> worker);
   static bool IsRunBusy();
 
