@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "bench/DeltaPair.h"
-#include "update/delta/PatchMaker.h"
+#include "update/delta/make/PatchMaker.h"
 
 namespace {
 

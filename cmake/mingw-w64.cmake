@@ -4,7 +4,7 @@
 # statically, so an executable imports only system DLLs. Tests run under Wine.
 #
 # TARN_WINDOWS_PREFIXES: the folders scripts/windows-deps.sh built the
-# libraries into (bzip2, libsodium, libzstd, GoogleTest), separated by ";".
+# libraries into (bzip2, libsodium, libzstd, liblzma, GoogleTest), separated by ";".
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

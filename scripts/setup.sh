@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev libfuzzer-14-dev clang-tidy
   # libraries
   qt6-base-dev libqt6svg6 libcurl4-openssl-dev libbz2-dev libsodium-dev libzstd-dev
+  liblzma-dev libdivsufsort-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx bzip2 openssl curl hyperfine aria2 python3 xdelta3 bsdiff

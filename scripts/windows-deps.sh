@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows engine links (bzip2, libsodium,
-# libzstd) and its tests (GoogleTest) from Debian's own source packages, as
+# libzstd, liblzma) and its tests (GoogleTest) from Debian's own source packages, as
 # static x86_64-w64-mingw32 archives. Each lands in
 # /var/cache/tarn-updater/<lib>-<version>/ (include/, lib/) and is reused while
 # Debian's version stays the same. Prints the installed prefixes, one a line.
@@ -93,6 +93,17 @@ build_zstd() {
   cmake --install "$src/cross" >/dev/null
 }
 
+build_xz() {
+  local src=$1 prefix=$2
+  # liblzma alone: the programs, scripts and translations are not needed.
+  (cd "$src" && { [ -x configure ] || autoreconf -fi >/dev/null 2>&1; } &&
+    ./configure -q --host="$HOST" --prefix="$prefix" --disable-shared --enable-static \
+      --disable-dependency-tracking --disable-xz --disable-xzdec --disable-lzmadec \
+      --disable-lzmainfo --disable-lzma-links --disable-scripts --disable-doc --disable-nls \
+      --enable-threads=no >/dev/null &&
+    make -s -j"$JOBS" >/dev/null 2>&1 && make -s install >/dev/null)
+}
+
 build_googletest() {
   local src=$1 prefix=$2
   cmake -S "$src" -B "$src/cross" -G Ninja \
@@ -109,6 +120,7 @@ LIBRARIES=(
   "bzip2 bzip2 build_bzip2"
   "libsodium libsodium build_sodium"
   "libzstd zstd build_zstd"
+  "xz-utils xz build_xz"
   "googletest googletest build_googletest"
 )
 

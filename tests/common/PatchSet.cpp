@@ -4,7 +4,7 @@
 #include "support/StringHelpers.h"
 #include "tests/common/BZip2Data.h"
 #include "tests/common/TempDir.h"
-#include "update/delta/PatchMaker.h"
+#include "update/delta/make/PatchMaker.h"
 #include "update/list/DeltaList.h"
 
 namespace tarn::test {

@@ -13,7 +13,8 @@
 #include "tests/delta/PatchFixture.h"
 #include "update/delta/ApplyPatch.h"
 #include "update/delta/PatchFormat.h"
-#include "update/delta/PatchMaker.h"
+#include "update/delta/make/DifferenceSearch.h"
+#include "update/delta/make/PatchMaker.h"
 #include "update/install/ContentCheck.h"
 
 namespace tarn {
@@ -24,6 +25,16 @@ using test::Edited;
 using test::Md5Hex;
 using test::ReadFile;
 using test::WriteFile;
+
+using Kind = PatchOptions::Kind;
+
+// Each kind of segment on its own; where the build cannot find differences,
+// both are reference segments.
+constexpr Kind kBothKinds[] = {Kind::kReference, Kind::kDifference};
+
+const char* KindName(Kind kind) {
+  return kind == Kind::kDifference ? "difference segments" : "reference segments";
+}
 
 std::string Changed(std::string text, std::size_t at) {
   text[at] = static_cast<char>(text[at] ^ 1);
@@ -51,6 +62,9 @@ struct ApplyPatchTest : ::testing::Test {
   }
 
   // The game folder holds the old file alone, and the patch is gone.
+  void ExpectEveryDamageRefused(const std::string& old, const std::string& updated,
+                                const std::string& good);
+
   void ExpectUntouched(const std::string& old, const std::string& what) {
     EXPECT_EQ(ReadFile(target), old) << what;
     EXPECT_EQ(test::ListTree(game), "data/a.dat\n") << what << ": no temporary remains";
@@ -80,15 +94,49 @@ TEST_F(ApplyPatchTest, RoundTripsMakeExactlyTheNewFile) {
       {"shrunk", text + noise, noise.substr(1000)},
       {"old file like a dictionary", dictionaryLike, Edited(dictionaryLike)},
   };
-  for (const auto& c : cases) {
-    Prepare(c.old, c.updated);
-    auto replacement = Apply({Md5Hex(c.updated), {}, 0});
-    EXPECT_EQ(ReadFile(target), c.old) << c.what << ": nothing changes before the commit";
-    replacement->Commit();
-    EXPECT_EQ(ReadFile(target), c.updated) << c.what;
-    EXPECT_EQ(test::ListTree(game), "data/a.dat\n") << c.what;
-    EXPECT_FALSE(fs::exists(patch)) << c.what;
+  for (const auto kind : kBothKinds) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(KindName(kind));
+      Prepare(c.old, c.updated, {.Segments = kind});
+      auto replacement = Apply({Md5Hex(c.updated), {}, 0});
+      EXPECT_EQ(ReadFile(target), c.old) << c.what << ": nothing changes before the commit";
+      replacement->Commit();
+      EXPECT_EQ(ReadFile(target), c.updated) << c.what;
+      EXPECT_EQ(test::ListTree(game), "data/a.dat\n") << c.what;
+      EXPECT_FALSE(fs::exists(patch)) << c.what;
+    }
   }
+}
+
+// A rebuilt program: the same code, but a few bytes were added near its
+// start, so that every address after them moved by as much.
+TEST_F(ApplyPatchTest, RebuiltProgramsArePatchedAsDifferences) {
+  if (!CanFindDifferences()) GTEST_SKIP() << "this build makes reference segments alone";
+  const auto program = [](std::uint32_t shift) {
+    std::string code = test::CompressibleBytes(400'000, 12);
+    for (std::size_t at = 64; at + 4 <= code.size(); at += 16) {
+      const auto address = static_cast<std::uint32_t>(0x400000 + at * 3 + shift);
+      for (std::size_t b = 0; b < 4; ++b) code[at + b] = static_cast<char>(address >> (8 * b));
+    }
+    return code;
+  };
+  const std::string old = program(0);
+  const std::string updated = program(0x40).insert(1000, "new code");
+  std::uint64_t sizes[2] = {};
+  for (const auto kind : {Kind::kReference, Kind::kSmaller}) {
+    Prepare(old, updated, {.Segments = kind});
+    TFileStream stream(patch.string(), TFileMode::fmOpenRead);
+    const PatchHeader header = ReadPatchHeader(stream, fs::file_size(patch), old.size());
+    ASSERT_EQ(header.Segments.size(), 1u);
+    sizes[kind == Kind::kSmaller] = fs::file_size(patch);
+    if (kind == Kind::kSmaller) {
+      EXPECT_EQ(header.Segments[0].Method, SegmentMethod::kDifference);
+      stream.Close();
+      Apply({Md5Hex(updated), {}, 0})->Commit();
+      EXPECT_EQ(ReadFile(target), updated);
+    }
+  }
+  EXPECT_LT(sizes[1] * 3, sizes[0]) << "differences: " << sizes[1] << ", reference: " << sizes[0];
 }
 
 TEST_F(ApplyPatchTest, PatchesAreSmallWhereLittleChanged) {
@@ -147,8 +195,15 @@ TEST_F(ApplyPatchTest, SegmentsCoverTheNewFileFromStretchesOfTheOld) {
 TEST_F(ApplyPatchTest, DamagedPatchesKeepTheOldFile) {
   const std::string old = test::CompressibleBytes(150'000, 8) + test::RandomBytes(50'000, 8);
   const std::string updated = Edited(old, 8, 20);
-  test::WritePatch(dir / "good", old, updated, {0, 128 * 1024});
-  const std::string good = ReadFile(dir / "good");
+  for (const auto kind : kBothKinds) {
+    SCOPED_TRACE(KindName(kind));
+    test::WritePatch(dir / "good", old, updated, {0, 128 * 1024, kind});
+    ExpectEveryDamageRefused(old, updated, ReadFile(dir / "good"));
+  }
+}
+
+void ApplyPatchTest::ExpectEveryDamageRefused(const std::string& old, const std::string& updated,
+                                              const std::string& good) {
   std::vector<std::pair<std::string, std::string>> damaged;
   for (std::size_t cut = 0; cut < good.size(); cut += good.size() / 13 + 1) {
     damaged.emplace_back("cut to " + std::to_string(cut), good.substr(0, cut));
@@ -231,7 +286,7 @@ TEST_F(ApplyPatchTest, FullDiskKeepsTheOldFile) {
   for (const auto& c : cases) {
     std::string updated = old;
     updated.resize(c.size, 'z');
-    test::WritePatch(patch, old, updated);
+    test::WritePatch(patch, old, updated, {.Segments = Kind::kReference});
     try {
       Apply({Md5Hex(updated), {}, 0});
       ADD_FAILURE() << c.what << ": applied";

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "update/delta/PatchMaker.h"
+#include "update/delta/make/PatchMaker.h"
 
 namespace tarn::test {
 

@@ -65,7 +65,7 @@ TEST_F(PatchFormatTest, EveryFieldIsCheckedAgainstThePatchAndTheOldFile) {
       {"old size of another file", 16, kOldSize + 1, 8},
       {"new size above the segments", 24, 601, 8},
       {"new size below the segments", 24, 599, 8},
-      {"unknown method", kSeg0, 1, 4},
+      {"unknown method", kSeg0, 2, 4},
       {"old offset past the old file", kSeg0 + 4, kOldSize + 1, 8},
       {"old stretch past the old file", kSeg1 + 4, 501, 8},
       {"old offset that wraps around", kSeg1 + 4, ~std::uint64_t{0}, 8},

@@ -10,7 +10,7 @@
 #include "tools/publisher/ProgressBar.h"
 #include "tools/publisher/PublishErrors.h"
 #include "tools/publisher/ReservedNames.h"
-#include "update/delta/PatchMaker.h"
+#include "update/delta/make/PatchMaker.h"
 #include "update/install/UnpackChecked.h"
 #include "update/list/DeltaList.h"
 #include "update/list/EntryPath.h"

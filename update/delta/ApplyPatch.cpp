@@ -70,8 +70,8 @@ std::unique_ptr<TReplacementFile> ApplyPatchChecked(
   TMappedFile mapped = TMappedFile::MapForWriting(FileOf(*destination), header.NewSize);
   TPatchOutput output(mapped, old, !expected.Sha256.empty());
   TPatchInput input(stream);
-  TSegmentDecoder decoder(old, input, output, [&] {
-    if (progress) progress(input.Consumed(), patchSize);
+  TSegmentDecoder decoder(old, input, output, [&](std::uint64_t read) {
+    if (progress) progress(read, patchSize);
   });
   std::uint64_t newOffset = 0;
   for (std::size_t i = 0; i < header.Segments.size(); ++i) {

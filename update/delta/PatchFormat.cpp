@@ -38,7 +38,7 @@ class HeaderReader {
 std::string Segment(std::size_t index) { return "patch segment " + std::to_string(index + 1); }
 
 void CheckSegment(const PatchSegment& segment, std::size_t index, std::uint64_t oldSize) {
-  if (segment.Method != SegmentMethod::kReference) {
+  if (segment.Method != SegmentMethod::kReference && segment.Method != SegmentMethod::kDifference) {
     throw EDamagedPatch(Segment(index) + " is of an unknown kind");
   }
   if (segment.OldOffset > oldSize || segment.OldLength > oldSize - segment.OldOffset) {
@@ -50,6 +50,10 @@ void CheckSegment(const PatchSegment& segment, std::size_t index, std::uint64_t 
   }
   if (segment.NewLength == 0 || segment.CompressedLength == 0) {
     throw EDamagedPatch(Segment(index) + " is empty");
+  }
+  if (segment.Method == SegmentMethod::kDifference &&
+      segment.CompressedLength < kDifferenceHeadSize) {
+    throw EDamagedPatch(Segment(index) + " is shorter than its head");
   }
 }
 

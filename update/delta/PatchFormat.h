@@ -28,6 +28,10 @@ class EDamagedPatch : public Exception {
 //   u64 new size, then per segment u32 method, u64 old offset,
 //   u64 old length, u64 new length, u64 compressed length; then the frames
 //   in segment order.
+//
+// A difference segment's bytes are u64 control, u64 differences and u64
+// extras (the compressed lengths of its three streams), then those three
+// .xz streams (see DifferenceControl.h).
 inline constexpr std::string_view kPatchMagic = "TARNDLTA";
 inline constexpr std::uint32_t kPatchVersion = 1;
 // The largest window the compressor has (2 GiB): what one segment's
@@ -38,8 +42,15 @@ inline constexpr std::uint64_t kLargestPatchWindow = std::uint64_t{1} << 31;
 // which launchers that do not know them refuse as damaged (and fetch the
 // whole copy).
 enum class SegmentMethod : std::uint32_t {
-  kReference = 0,  // one frame decoded with the old stretch as its reference
+  kReference = 0,   // one frame decoded with the old stretch as its reference
+  kDifference = 1,  // the old stretch plus differences, and new bytes between
 };
+
+// The most a difference segment's stream may need to decode: its dictionary
+// and the decoder's own state.
+inline constexpr std::uint64_t kDifferenceStreamMemory = 16 * 1024 * 1024;
+// The head of a difference segment: its three streams' lengths.
+inline constexpr std::uint64_t kDifferenceHeadSize = 3 * 8;
 
 struct PatchSegment {
   SegmentMethod Method = SegmentMethod::kReference;

@@ -28,6 +28,12 @@ const std::uint8_t* TPatchInput::Peek(std::size_t size) {
   return buffer_.data() + begin_;
 }
 
+void TPatchInput::Skip(std::uint64_t size) {
+  consumed_ += size;
+  begin_ = end_ = 0;
+  patch_.SetPosition(static_cast<std::int64_t>(consumed_));
+}
+
 void TPatchInput::Fill(std::size_t size) {
   if (size > buffer_.size()) throw EDamagedPatch("patch block larger than any block can be");
   std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);

@@ -22,6 +22,10 @@ class TPatchInput {
   const std::uint8_t* Peek(std::size_t size);
   // Bytes of the patch consumed so far, the header included.
   std::uint64_t Consumed() const { return consumed_; }
+  // Passes over size bytes that were read some other way: the patch is
+  // read on from consumed plus size, whatever its position now.
+  void Skip(std::uint64_t size);
+  TStream& Patch() { return patch_; }
 
  private:
   void Fill(std::size_t size);

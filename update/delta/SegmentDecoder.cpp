@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "update/delta/DifferenceDecoder.h"
+
 namespace tarn {
 namespace {
 
@@ -16,7 +18,7 @@ void Check(std::size_t result, std::size_t index) {
 }  // namespace
 
 TSegmentDecoder::TSegmentDecoder(const TMappedFile& old, TPatchInput& input, TPatchOutput& output,
-                                 std::function<void()> afterBlock)
+                                 std::function<void(std::uint64_t read)> afterBlock)
     : old_(old),
       input_(input),
       output_(output),
@@ -57,6 +59,23 @@ void TSegmentDecoder::CheckFrameHeader(const PatchSegment& segment, std::size_t 
 
 void TSegmentDecoder::Decode(const PatchSegment& segment, std::size_t index,
                              std::uint64_t newOffset) {
+  if (segment.Method == SegmentMethod::kDifference) {
+    DecodeDifference(segment, index, newOffset);
+  } else {
+    DecodeReference(segment, index, newOffset);
+  }
+}
+
+void TSegmentDecoder::DecodeDifference(const PatchSegment& segment, std::size_t index,
+                                       std::uint64_t newOffset) {
+  const std::uint64_t start = input_.Consumed();
+  DecodeDifferenceSegment(input_.Patch(), start, segment, index, old_, output_, newOffset,
+                          [&](std::uint64_t read) { afterBlock_(start + read); });
+  input_.Skip(segment.CompressedLength);
+}
+
+void TSegmentDecoder::DecodeReference(const PatchSegment& segment, std::size_t index,
+                                      std::uint64_t newOffset) {
   CheckFrameHeader(segment, index);
   const ZstdReference reference = ReferenceFor(segment);
   Check(ZSTD_decompressBegin_usingDDict(context_.get(), reference.get()), index);
@@ -73,7 +92,7 @@ void TSegmentDecoder::Decode(const PatchSegment& segment, std::size_t index,
     Check(got, index);
     made += got;
     output_.Reached(newOffset + made);
-    afterBlock_();
+    afterBlock_(input_.Consumed());
   }
   if (left != 0) throw EDamagedPatch(Named(index, "bytes after the frame"));
   if (made != segment.NewLength) throw EDamagedPatch(Named(index, "frame ends early"));

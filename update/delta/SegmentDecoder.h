@@ -16,23 +16,26 @@ namespace tarn {
 // reference: no window of its own, so memory stays flat whatever the size.
 class TSegmentDecoder {
  public:
+  // afterBlock is told the bytes of the patch read so far.
   TSegmentDecoder(const TMappedFile& old, TPatchInput& input, TPatchOutput& output,
-                  std::function<void()> afterBlock);
+                  std::function<void(std::uint64_t read)> afterBlock);
 
-  // Decodes the next frame as segment number index, whose output starts at
-  // newOffset. Raises EDamagedPatch unless the frame is one ordinary frame
-  // that fills exactly its segment's new length from exactly its
-  // compressed length.
+  // Decodes the next segment, number index, whose output starts at
+  // newOffset. Raises EDamagedPatch unless its bytes make exactly its
+  // segment's new length from exactly its compressed length (for a
+  // reference segment: one ordinary frame).
   void Decode(const PatchSegment& segment, std::size_t index, std::uint64_t newOffset);
 
  private:
+  void DecodeReference(const PatchSegment& segment, std::size_t index, std::uint64_t newOffset);
+  void DecodeDifference(const PatchSegment& segment, std::size_t index, std::uint64_t newOffset);
   ZstdReference ReferenceFor(const PatchSegment& segment) const;
   void CheckFrameHeader(const PatchSegment& segment, std::size_t index);
 
   const TMappedFile& old_;
   TPatchInput& input_;
   TPatchOutput& output_;
-  std::function<void()> afterBlock_;
+  std::function<void(std::uint64_t read)> afterBlock_;
   ZstdDecompressor context_;
 };
 

@@ -1,12 +1,15 @@
-#include "update/delta/PatchMaker.h"
+#include "update/delta/make/PatchMaker.h"
 
 #include <algorithm>
 #include <bit>
+#include <mutex>
 #include <vector>
 
 #include "platform/os/FileStream.h"
 #include "platform/os/MappedFile.h"
 #include "update/delta/ZstdHandles.h"
+#include "update/delta/make/DifferenceSearch.h"
+#include "update/delta/make/XzCompress.h"
 
 namespace tarn {
 
@@ -21,6 +24,8 @@ const int kDefaultPatchLevel = 12;
 namespace {
 
 constexpr std::size_t kOutputChunk = 1024 * 1024;
+// A larger search than this waits for any other one to end.
+constexpr std::uint64_t kLargeDifferenceSearch = 64 * 1024 * 1024;
 
 void Check(std::size_t result) {
   if (ZSTD_isError(result))
@@ -47,25 +52,60 @@ void Configure(ZSTD_CCtx* context, const PatchSegment& segment, int level) {
   Check(ZSTD_CCtx_setPledgedSrcSize(context, segment.NewLength));
 }
 
-// One frame; returns its compressed length.
-std::uint64_t CompressSegment(ZSTD_CCtx* context, std::span<const std::uint8_t> reference,
-                              std::span<const std::uint8_t> content, TStream& patch) {
+// One frame.
+std::vector<std::uint8_t> CompressSegment(ZSTD_CCtx* context,
+                                          std::span<const std::uint8_t> reference,
+                                          std::span<const std::uint8_t> content) {
   // Raw content by address, as the decoder takes it.
   if (!reference.empty()) {
     Check(ZSTD_CCtx_refPrefix_advanced(context, reference.data(), reference.size(),
                                        ZSTD_dct_rawContent));
   }
-  std::vector<std::uint8_t> chunk(kOutputChunk);
+  std::vector<std::uint8_t> frame;
   ZSTD_inBuffer in{content.data(), content.size(), 0};
-  std::uint64_t written = 0;
   for (;;) {
-    ZSTD_outBuffer out{chunk.data(), chunk.size(), 0};
+    const std::size_t start = frame.size();
+    frame.resize(start + kOutputChunk);
+    ZSTD_outBuffer out{frame.data() + start, kOutputChunk, 0};
     const std::size_t left = ZSTD_compressStream2(context, &out, &in, ZSTD_e_end);
     Check(left);
-    patch.WriteBuffer(chunk.data(), out.pos);
-    written += out.pos;
-    if (left == 0) return written;
+    frame.resize(start + out.pos);
+    if (left == 0) return frame;
   }
+}
+
+void PutNumber(std::vector<std::uint8_t>& out, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// The head and the three streams of a difference segment.
+std::vector<std::uint8_t> DifferenceSegment(std::span<const std::uint8_t> reference,
+                                            std::span<const std::uint8_t> content) {
+  std::vector<std::uint8_t> streams[3];
+  {
+    // One large search at a time: each holds four bytes a byte of its
+    // reference, and the publisher makes many patches at once.
+    std::unique_lock<std::mutex> oneLarge;
+    if (reference.size() > kLargeDifferenceSearch) {
+      static std::mutex largeSearch;
+      oneLarge = std::unique_lock(largeSearch);
+    }
+    const DifferenceStreams found = FindDifferences(reference, content);
+    streams[0] = CompressXz(found.Control);
+    streams[1] = CompressXz(found.Differences);
+    streams[2] = CompressXz(found.Extras);
+  }
+  std::vector<std::uint8_t> segment;
+  for (const auto& stream : streams) PutNumber(segment, stream.size());
+  for (const auto& stream : streams) segment.insert(segment.end(), stream.begin(), stream.end());
+  return segment;
+}
+
+using Kind = PatchOptions::Kind;
+
+bool TriesDifferences(const PatchSegment& segment) {
+  return CanFindDifferences() && segment.OldLength > 0 &&
+         segment.OldLength <= kLargestDifferenceReference;
 }
 
 }  // namespace
@@ -99,7 +139,7 @@ std::uint64_t MakePatch(std::span<const std::uint8_t> oldBytes,
                         const PatchOptions& options) {
   PatchHeader header{oldBytes.size(), newBytes.size(),
                      PlanSegments(oldBytes.size(), newBytes.size(), options.SegmentSpan)};
-  // Written twice: first to make room, then with the compressed lengths.
+  // Written twice: first to make room, then with the kinds and lengths.
   std::string text = FormatPatchHeader(header);
   patch.WriteBuffer(text.data(), text.size());
   const ZstdCompressor context(ZSTD_createCCtx());
@@ -107,10 +147,26 @@ std::uint64_t MakePatch(std::span<const std::uint8_t> oldBytes,
   const int level = options.Level != 0 ? options.Level : kDefaultPatchLevel;
   std::uint64_t newOffset = 0;
   for (PatchSegment& segment : header.Segments) {
-    Configure(context.get(), segment, level);
-    segment.CompressedLength =
-        CompressSegment(context.get(), oldBytes.subspan(segment.OldOffset, segment.OldLength),
-                        newBytes.subspan(newOffset, segment.NewLength), patch);
+    const auto reference = oldBytes.subspan(segment.OldOffset, segment.OldLength);
+    const auto content = newBytes.subspan(newOffset, segment.NewLength);
+    std::vector<std::uint8_t> bytes;
+    segment.Method = SegmentMethod::kReference;
+    if (options.Segments != Kind::kDifference || !TriesDifferences(segment)) {
+      Configure(context.get(), segment, level);
+      bytes = CompressSegment(context.get(), reference, content);
+    }
+    if (options.Segments != Kind::kReference && TriesDifferences(segment)) {
+      // Whichever is smaller: differences win on rebuilt programs, whose
+      // addresses move all over the file; the reference wins on data that
+      // moved whole.
+      std::vector<std::uint8_t> difference = DifferenceSegment(reference, content);
+      if (bytes.empty() || difference.size() < bytes.size()) {
+        bytes = std::move(difference);
+        segment.Method = SegmentMethod::kDifference;
+      }
+    }
+    patch.WriteBuffer(bytes.data(), bytes.size());
+    segment.CompressedLength = bytes.size();
     newOffset += segment.NewLength;
   }
   const std::int64_t size = patch.Position();

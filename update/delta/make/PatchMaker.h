@@ -16,7 +16,16 @@ struct PatchOptions {
   // old and new sizes add up to more are patched in segments. Smaller only
   // in tests.
   std::uint64_t SegmentSpan = kLargestPatchWindow;
+  // Which kind of segment is made: by default both, and the smaller kept.
+  // Differences need a build that can find them (CanFindDifferences) and an
+  // old stretch of at most kLargestDifferenceReference bytes; without, a
+  // segment is made as a reference segment.
+  enum class Kind { kSmaller, kReference, kDifference } Segments = Kind::kSmaller;
 };
+
+// The largest reference a difference segment is searched in: the search
+// holds four bytes a byte of it.
+inline constexpr std::uint64_t kLargestDifferenceReference = std::uint64_t{1} << 30;
 
 // The compression level patches are made with by default: see PatchMaker.cpp.
 extern const int kDefaultPatchLevel;

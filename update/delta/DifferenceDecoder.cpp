@@ -1,0 +1,200 @@
+#include "update/delta/DifferenceDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "update/delta/DifferenceControl.h"
+#include "update/delta/XzStreamReader.h"
+
+namespace tarn {
+namespace {
+
+// Output between two reports of progress and of finished output.
+constexpr std::uint64_t kReportEvery = 1024 * 1024;
+constexpr std::size_t kControlBuffer = 4096;
+
+std::string SegmentName(std::size_t index) { return "segment " + std::to_string(index + 1); }
+
+// The steps of the control stream, read through a small buffer.
+class ControlReader {
+ public:
+  ControlReader(TXzStreamReader& stream, std::string segment)
+      : stream_(stream), segment_(std::move(segment)), buffer_(kControlBuffer) {}
+
+  bool AtEnd() { return !Fill(); }
+
+  DifferenceStep Step() {
+    DifferenceStep step;
+    step.Added = Number();
+    step.Taken = Number();
+    step.Move = UnfoldMove(Number());
+    return step;
+  }
+
+ private:
+  bool Fill() {
+    if (begin_ < end_) return true;
+    begin_ = 0;
+    end_ = stream_.ReadSome(buffer_.data(), buffer_.size());
+    return end_ > 0;
+  }
+
+  std::uint64_t Number() {
+    std::uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (!Fill()) Damaged("control stream ends inside a step");
+      const std::uint8_t byte = buffer_[begin_++];
+      value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+      if ((byte & 0x80) == 0) return value;
+    }
+    Damaged("control number too long");
+  }
+
+  [[noreturn]] void Damaged(const std::string& fault) const {
+    throw EDamagedPatch("patch " + segment_ + ": " + fault);
+  }
+
+  TXzStreamReader& stream_;
+  std::string segment_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+std::array<std::uint64_t, 3> ReadHead(TStream& patch, std::uint64_t offset,
+                                      const PatchSegment& segment, const std::string& name) {
+  patch.SetPosition(static_cast<std::int64_t>(offset));
+  std::array<std::uint8_t, kDifferenceHeadSize> raw{};
+  patch.ReadBuffer(raw.data(), raw.size());
+  std::array<std::uint64_t, 3> lengths{};
+  std::uint64_t left = segment.CompressedLength - kDifferenceHeadSize;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    for (std::size_t b = 8; b-- > 0;) lengths[i] = (lengths[i] << 8) | raw[i * 8 + b];
+    if (lengths[i] > left) throw EDamagedPatch("patch " + name + ": streams longer than it");
+    left -= lengths[i];
+  }
+  if (left != 0) throw EDamagedPatch("patch " + name + ": bytes after its streams");
+  return lengths;
+}
+
+class DifferenceSegmentDecoder {
+ public:
+  DifferenceSegmentDecoder(TStream& patch, std::uint64_t offset, const PatchSegment& segment,
+                           std::size_t index, const TMappedFile& old, TPatchOutput& output,
+                           std::uint64_t newOffset)
+      : name_(SegmentName(index)),
+        lengths_(ReadHead(patch, offset, segment, name_)),
+        control_(patch, offset + kDifferenceHeadSize, lengths_[0], name_ + " control"),
+        differences_(patch, offset + kDifferenceHeadSize + lengths_[0], lengths_[1],
+                     name_ + " differences"),
+        extras_(patch, offset + kDifferenceHeadSize + lengths_[0] + lengths_[1], lengths_[2],
+                name_ + " extras"),
+        steps_(control_, name_),
+        old_(old.Data() + segment.OldOffset),
+        oldLength_(segment.OldLength),
+        newLength_(segment.NewLength),
+        output_(output),
+        newOffset_(newOffset),
+        target_(output.Data() + newOffset) {}
+
+  void Decode(const std::function<void(std::uint64_t)>& progress) {
+    progress_ = &progress;
+    for (bool first = true; made_ < newLength_; first = false) {
+      if (steps_.AtEnd()) Damaged("control stream ends before the segment is made");
+      const DifferenceStep step = steps_.Step();
+      // Only the first step may be a bare move: any other one would let a
+      // small stream keep the decoder busy without making anything.
+      if (!first && step.Added == 0 && step.Taken == 0) Damaged("a step that makes nothing");
+      Add(step.Added);
+      Take(step.Taken);
+      Move(step.Move);
+    }
+    if (!steps_.AtEnd()) Damaged("control stream longer than the segment");
+    control_.ExpectEnd();
+    differences_.ExpectEnd();
+    extras_.ExpectEnd();
+    Report();
+  }
+
+ private:
+  void Add(std::uint64_t count) {
+    if (count > newLength_ - made_ || count > oldLength_ - oldAt_) {
+      Damaged("a step reaches past the segment or the old stretch");
+    }
+    while (count > 0) {
+      const auto piece = static_cast<std::size_t>(std::min(count, kReportEvery));
+      std::uint8_t* out = target_ + made_;
+      differences_.Read(out, piece);
+      const std::uint8_t* from = old_ + oldAt_;
+      for (std::size_t i = 0; i < piece; ++i) out[i] = static_cast<std::uint8_t>(out[i] + from[i]);
+      made_ += piece;
+      oldAt_ += piece;
+      count -= piece;
+      MaybeReport();
+    }
+  }
+
+  void Take(std::uint64_t count) {
+    if (count > newLength_ - made_) Damaged("a step reaches past the segment");
+    while (count > 0) {
+      const auto piece = static_cast<std::size_t>(std::min(count, kReportEvery));
+      extras_.Read(target_ + made_, piece);
+      made_ += piece;
+      count -= piece;
+      MaybeReport();
+    }
+  }
+
+  void Move(std::int64_t move) {
+    const auto behind = static_cast<std::int64_t>(oldAt_);
+    const auto ahead = static_cast<std::int64_t>(oldLength_ - oldAt_);
+    if (move < -behind || move > ahead) Damaged("a step moves outside the old stretch");
+    oldAt_ = static_cast<std::uint64_t>(behind + move);
+  }
+
+  void MaybeReport() {
+    if (made_ - reported_ >= kReportEvery) Report();
+  }
+
+  void Report() {
+    reported_ = made_;
+    output_.Reached(newOffset_ + made_);
+    (*progress_)(kDifferenceHeadSize + control_.Consumed() + differences_.Consumed() +
+                 extras_.Consumed());
+  }
+
+  [[noreturn]] void Damaged(const std::string& fault) const {
+    throw EDamagedPatch("patch " + name_ + ": " + fault);
+  }
+
+  std::string name_;
+  std::array<std::uint64_t, 3> lengths_;
+  TXzStreamReader control_;
+  TXzStreamReader differences_;
+  TXzStreamReader extras_;
+  ControlReader steps_;
+  const std::uint8_t* old_;
+  std::uint64_t oldLength_;
+  std::uint64_t newLength_;
+  TPatchOutput& output_;
+  std::uint64_t newOffset_;
+  std::uint8_t* target_;
+  const std::function<void(std::uint64_t)>* progress_ = nullptr;
+  std::uint64_t made_ = 0;
+  std::uint64_t oldAt_ = 0;
+  std::uint64_t reported_ = 0;
+};
+
+}  // namespace
+
+void DecodeDifferenceSegment(TStream& patch, std::uint64_t segmentOffset,
+                             const PatchSegment& segment, std::size_t index, const TMappedFile& old,
+                             TPatchOutput& output, std::uint64_t newOffset,
+                             const std::function<void(std::uint64_t read)>& progress) {
+  DifferenceSegmentDecoder(patch, segmentOffset, segment, index, old, output, newOffset)
+      .Decode(progress);
+}
+
+}  // namespace tarn
