@@ -26,6 +26,11 @@ namespace {
 constexpr std::size_t kOutputChunk = 1024 * 1024;
 // A larger search than this waits for any other one to end.
 constexpr std::uint64_t kLargeDifferenceSearch = 64 * 1024 * 1024;
+// A reference segment at most this share of its new bytes is kept without
+// a search for differences. Data that moved whole patches that well, and the
+// search (minutes a GiB of reference, four bytes of memory a byte) would gain
+// it a few per cent at most; rebuilt programs come out far above it.
+constexpr std::uint64_t kWellReferencedShare = 32;  // 1/32 of the new bytes
 
 void Check(std::size_t result) {
   if (ZSTD_isError(result))
@@ -103,9 +108,14 @@ std::vector<std::uint8_t> DifferenceSegment(std::span<const std::uint8_t> refere
 
 using Kind = PatchOptions::Kind;
 
-bool TriesDifferences(const PatchSegment& segment) {
+bool CanTryDifferences(const PatchSegment& segment) {
   return CanFindDifferences() && segment.OldLength > 0 &&
          segment.OldLength <= kLargestDifferenceReference;
+}
+
+bool TriesDifferences(Kind kind, const PatchSegment& segment, std::uint64_t referenceSize) {
+  if (kind == Kind::kReference || !CanTryDifferences(segment)) return false;
+  return kind == Kind::kDifference || referenceSize * kWellReferencedShare > segment.NewLength;
 }
 
 }  // namespace
@@ -151,11 +161,11 @@ std::uint64_t MakePatch(std::span<const std::uint8_t> oldBytes,
     const auto content = newBytes.subspan(newOffset, segment.NewLength);
     std::vector<std::uint8_t> bytes;
     segment.Method = SegmentMethod::kReference;
-    if (options.Segments != Kind::kDifference || !TriesDifferences(segment)) {
+    if (options.Segments != Kind::kDifference || !CanTryDifferences(segment)) {
       Configure(context.get(), segment, level);
       bytes = CompressSegment(context.get(), reference, content);
     }
-    if (options.Segments != Kind::kReference && TriesDifferences(segment)) {
+    if (TriesDifferences(options.Segments, segment, bytes.size())) {
       // Whichever is smaller: differences win on rebuilt programs, whose
       // addresses move all over the file; the reference wins on data that
       // moved whole.

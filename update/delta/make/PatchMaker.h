@@ -16,7 +16,8 @@ struct PatchOptions {
   // old and new sizes add up to more are patched in segments. Smaller only
   // in tests.
   std::uint64_t SegmentSpan = kLargestPatchWindow;
-  // Which kind of segment is made: by default both, and the smaller kept.
+  // Which kind of segment is made: by default a reference segment, and
+  // where that is not already small, differences too, the smaller kept.
   // Differences need a build that can find them (CanFindDifferences) and an
   // old stretch of at most kLargestDifferenceReference bytes; without, a
   // segment is made as a reference segment.
