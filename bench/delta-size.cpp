@@ -1,11 +1,13 @@
 // bench_delta-size, the delta benchmarks' helper:
 //   synth DIR MEBIBYTES PERCENT   writes DIR/old and DIR/new (see DeltaPair.h)
-//   make OLD NEW PATCH [LEVEL]    makes a patch as the publisher does and
-//                                 prints its size and the seconds it took
+//   make OLD NEW PATCH [LEVEL [KIND]]  makes a patch as the publisher does
+//                                 (or of one KIND: reference or difference)
+//                                 and prints its size and the seconds it took
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 
 #include "bench/DeltaPair.h"
@@ -21,7 +23,15 @@ int Synth(char** argv) {
 
 int Make(int argc, char** argv) {
   tarn::PatchOptions options;
-  if (argc == 6) options.Level = std::atoi(argv[5]);
+  if (argc >= 6) options.Level = std::atoi(argv[5]);
+  if (argc == 7) {
+    const std::string_view kind = argv[6];
+    if (kind != "reference" && kind != "difference") {
+      throw std::invalid_argument("a patch is of kind reference or difference");
+    }
+    options.Segments = kind == "reference" ? tarn::PatchOptions::Kind::kReference
+                                           : tarn::PatchOptions::Kind::kDifference;
+  }
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t size = tarn::MakePatchFile(argv[2], argv[3], argv[4], options);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -35,13 +45,13 @@ int main(int argc, char** argv) {
   try {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "synth" && argc == 5) return Synth(argv);
-    if (command == "make" && (argc == 5 || argc == 6)) return Make(argc, argv);
+    if (command == "make" && argc >= 5 && argc <= 7) return Make(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_delta-size: %s\n", e.what());
     return 1;
   }
   std::fprintf(stderr,
                "usage: bench_delta-size synth DIR MEBIBYTES PERCENT\n"
-               "       bench_delta-size make OLD NEW PATCH [LEVEL]\n");
+               "       bench_delta-size make OLD NEW PATCH [LEVEL [reference|difference]]\n");
   return 2;
 }
