@@ -54,10 +54,8 @@ struct HandMadeSegment {
     };
     const Bytes streams[] = {compress(control), compress(BytesOf(differences)),
                              compress(BytesOf(extras))};
-    std::string body;
-    for (const auto& stream : streams) {
-      for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(stream.size() >> (8 * i)));
-    }
+    std::string body =
+        FormatDifferenceHead({streams[0].size(), streams[1].size(), streams[2].size()});
     for (const auto& stream : streams) body.append(stream.begin(), stream.end());
     const PatchHeader header{
         oldSize, newLength, {{SegmentMethod::kDifference, 0, oldSize, newLength, body.size()}}};

@@ -94,5 +94,38 @@ TEST_F(PatchFormatTest, EveryFieldIsCheckedAgainstThePatchAndTheOldFile) {
   }
 }
 
+// The head of a difference segment splits the segment among its streams;
+// lengths that do not add up to the segment are refused, whatever their size.
+TEST_F(PatchFormatTest, DifferenceHeadReadsBackAndMustFillItsSegment) {
+  const auto read = [this](const DifferenceHead& head, std::uint64_t segmentLength) {
+    test::WriteFile(dir / "head", FormatDifferenceHead(head));
+    TFileStream stream((dir / "head").string(), TFileMode::fmOpenRead);
+    return ReadDifferenceHead(stream, segmentLength, "segment 1");
+  };
+  const DifferenceHead head{10, 20, 30};
+  EXPECT_EQ(FormatDifferenceHead(head).size(), kDifferenceHeadSize);
+  EXPECT_EQ(read(head, kDifferenceHeadSize + 60), head);
+  const std::uint64_t huge = ~std::uint64_t{0} - 5;
+  const struct {
+    const char* what;
+    DifferenceHead head;
+    const char* reason;
+  } cases[] = {
+      {"streams past the segment", {10, 20, 31}, "longer than"},
+      {"lengths that wrap around", {huge, 20, 30}, "longer than"},
+      {"bytes after the streams", {10, 20, 29}, "bytes after"},
+  };
+  for (const auto& c : cases) {
+    try {
+      read(c.head, kDifferenceHeadSize + 60);
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const EDamagedPatch& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos)
+          << c.what << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find("segment 1"), std::string::npos) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn

@@ -1,7 +1,6 @@
 #include "update/delta/DifferenceDecoder.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -63,20 +62,10 @@ class ControlReader {
   std::size_t end_ = 0;
 };
 
-std::array<std::uint64_t, 3> ReadHead(TStream& patch, std::uint64_t offset,
-                                      const PatchSegment& segment, const std::string& name) {
+DifferenceHead ReadHead(TStream& patch, std::uint64_t offset, const PatchSegment& segment,
+                        const std::string& name) {
   patch.SetPosition(static_cast<std::int64_t>(offset));
-  std::array<std::uint8_t, kDifferenceHeadSize> raw{};
-  patch.ReadBuffer(raw.data(), raw.size());
-  std::array<std::uint64_t, 3> lengths{};
-  std::uint64_t left = segment.CompressedLength - kDifferenceHeadSize;
-  for (std::size_t i = 0; i < lengths.size(); ++i) {
-    for (std::size_t b = 8; b-- > 0;) lengths[i] = (lengths[i] << 8) | raw[i * 8 + b];
-    if (lengths[i] > left) throw EDamagedPatch("patch " + name + ": streams longer than it");
-    left -= lengths[i];
-  }
-  if (left != 0) throw EDamagedPatch("patch " + name + ": bytes after its streams");
-  return lengths;
+  return ReadDifferenceHead(patch, segment.CompressedLength, name);
 }
 
 class DifferenceSegmentDecoder {
@@ -85,12 +74,12 @@ class DifferenceSegmentDecoder {
                            std::size_t index, const TMappedFile& old, TPatchOutput& output,
                            std::uint64_t newOffset)
       : name_(SegmentName(index)),
-        lengths_(ReadHead(patch, offset, segment, name_)),
-        control_(patch, offset + kDifferenceHeadSize, lengths_[0], name_ + " control"),
-        differences_(patch, offset + kDifferenceHeadSize + lengths_[0], lengths_[1],
+        head_(ReadHead(patch, offset, segment, name_)),
+        control_(patch, offset + kDifferenceHeadSize, head_.Control, name_ + " control"),
+        differences_(patch, offset + kDifferenceHeadSize + head_.Control, head_.Differences,
                      name_ + " differences"),
-        extras_(patch, offset + kDifferenceHeadSize + lengths_[0] + lengths_[1], lengths_[2],
-                name_ + " extras"),
+        extras_(patch, offset + kDifferenceHeadSize + head_.Control + head_.Differences,
+                head_.Extras, name_ + " extras"),
         steps_(control_, name_),
         old_(old.Data() + segment.OldOffset),
         oldLength_(segment.OldLength),
@@ -170,7 +159,7 @@ class DifferenceSegmentDecoder {
   }
 
   std::string name_;
-  std::array<std::uint64_t, 3> lengths_;
+  DifferenceHead head_;
   TXzStreamReader control_;
   TXzStreamReader differences_;
   TXzStreamReader extras_;

@@ -119,4 +119,26 @@ PatchHeader ReadPatchHeader(TStream& patch, std::uint64_t patchSize, std::uint64
   return header;
 }
 
+std::string FormatDifferenceHead(const DifferenceHead& head) {
+  std::string out;
+  for (const std::uint64_t length : {head.Control, head.Differences, head.Extras}) {
+    PutNumber(out, length, 8);
+  }
+  return out;
+}
+
+DifferenceHead ReadDifferenceHead(TStream& patch, std::uint64_t segmentLength,
+                                  const std::string& segmentName) {
+  HeaderReader reader(patch);
+  DifferenceHead head;
+  std::uint64_t left = segmentLength - kDifferenceHeadSize;
+  for (std::uint64_t* length : {&head.Control, &head.Differences, &head.Extras}) {
+    *length = reader.Number(8);
+    if (*length > left) throw EDamagedPatch("patch " + segmentName + ": streams longer than it");
+    left -= *length;
+  }
+  if (left != 0) throw EDamagedPatch("patch " + segmentName + ": bytes after its streams");
+  return head;
+}
+
 }  // namespace tarn

@@ -52,6 +52,16 @@ inline constexpr std::uint64_t kDifferenceStreamMemory = 16 * 1024 * 1024;
 // The head of a difference segment: its three streams' lengths.
 inline constexpr std::uint64_t kDifferenceHeadSize = 3 * 8;
 
+// The compressed lengths of a difference segment's streams, in the order the
+// streams follow its head.
+struct DifferenceHead {
+  std::uint64_t Control = 0;
+  std::uint64_t Differences = 0;
+  std::uint64_t Extras = 0;
+
+  bool operator==(const DifferenceHead&) const = default;
+};
+
 struct PatchSegment {
   SegmentMethod Method = SegmentMethod::kReference;
   std::uint64_t OldOffset = 0;
@@ -79,5 +89,13 @@ std::string FormatPatchHeader(const PatchHeader& header);
 // new size and frames that fill exactly the rest of the patch. Raises
 // EDamagedPatch naming the first fault; EInOutError when the file fails.
 PatchHeader ReadPatchHeader(TStream& patch, std::uint64_t patchSize, std::uint64_t oldSize);
+
+std::string FormatDifferenceHead(const DifferenceHead& head);
+
+// Reads a difference segment's head from the patch's position, for a segment
+// of segmentLength bytes (at least the head): its streams must fill exactly
+// the rest. Raises EDamagedPatch, naming the segment, when they do not.
+DifferenceHead ReadDifferenceHead(TStream& patch, std::uint64_t segmentLength,
+                                  const std::string& segmentName);
 
 }  // namespace tarn

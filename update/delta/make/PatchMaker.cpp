@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/os/FileStream.h"
@@ -79,10 +80,6 @@ std::vector<std::uint8_t> CompressSegment(ZSTD_CCtx* context,
   }
 }
 
-void PutNumber(std::vector<std::uint8_t>& out, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // The head and the three streams of a difference segment.
 std::vector<std::uint8_t> DifferenceSegment(std::span<const std::uint8_t> reference,
                                             std::span<const std::uint8_t> content) {
@@ -100,8 +97,9 @@ std::vector<std::uint8_t> DifferenceSegment(std::span<const std::uint8_t> refere
     streams[1] = CompressXz(found.Differences);
     streams[2] = CompressXz(found.Extras);
   }
-  std::vector<std::uint8_t> segment;
-  for (const auto& stream : streams) PutNumber(segment, stream.size());
+  const std::string head =
+      FormatDifferenceHead({streams[0].size(), streams[1].size(), streams[2].size()});
+  std::vector<std::uint8_t> segment(head.begin(), head.end());
   for (const auto& stream : streams) segment.insert(segment.end(), stream.begin(), stream.end());
   return segment;
 }
