@@ -168,8 +168,11 @@ TEST_F(KillTest, KilledRunsNeverLeaveAPartialFileAndAFinalRunCompletes) {
     if (kill % 6 == 1) ResetToOld();  // the check, download and self-update phases come again
     const char* phase = phases[static_cast<std::size_t>(kill) % std::size(phases)];
     const int before = LogLines(phase);
+    const int results = ResultLines();
     auto launcher = StartLauncher();
-    test::WaitUntil([&] { return LogLines(phase) > before; }, 20s);
+    // Once the game is up to date a phase may not come again: the run ends
+    // without it, and is killed as it idles.
+    test::WaitUntil([&] { return LogLines(phase) > before || ResultLines() > results; }, 20s);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
     KillLaunchers();
     launcher->WaitFor(5s);
