@@ -22,5 +22,8 @@ run_suite() {
 run_suite debug -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANITIZE=ON
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
+# strict_memcmp=0: the patch maker's suffix search compares up to 64 KiB a
+# time and stops at the first difference; checked as full reads, its tests
+# took minutes under ThreadSanitizer instead of a second.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:strict_memcmp=0:suppressions=$PWD/tests/tsan.supp" \
   run_suite tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON -DTARN_BUILD_GUI=OFF
