@@ -16,7 +16,7 @@ using test::UpdateRun;
 using test::WriteFile;
 
 // Every file a case may name is served; its content follows from its name.
-const char* const kServed[] = {"a.dat", "b.dat", "n.dat", "launcher"};
+const char* const kServed[] = {"a.dat", "b.dat", "n.dat", "launcher", "a.dat.bz2", "B.DAT.delta"};
 
 std::string Content(const std::string& name) { return "content of " + name; }
 
@@ -119,6 +119,29 @@ const ListCase kCases[] = {
      "result: up to date",
      {"a.dat", "launcher"},
      {}},
+    // A download lands beside its file first; one that would land on another
+    // listed file fails its own file and leaves the other alone.
+    {"downloadOntoAListedFileFailsThatFile",
+     List("0", {Entry("a.dat.bz2"), Entry("a.dat")}),
+     {},
+     false,
+     "result: failed: damaged list entry: a.dat",
+     {"a.dat.bz2"},
+     {"/a.dat.bz2.bz2"}},
+    {"downloadOntoAListedFileOfAnotherCaseAndBlock",
+     List("1", {Entry("b.dat")}, {Entry("B.DAT.delta")}),
+     {},
+     false,
+     "result: failed: damaged list entry: b.dat",
+     {"B.DAT.delta"},
+     {"/B.DAT.delta.bz2"}},
+    {"fileThatNeedsNoDownloadClashesWithNothing",
+     List("0", {Entry("a.dat"), Entry("a.dat.bz2")}),
+     {"a.dat"},
+     false,
+     "result: updated 1 files",
+     {"a.dat", "a.dat.bz2"},
+     {"/a.dat.bz2.bz2"}},
     {"missingRevIsADamagedList",
      List("", {Entry("a.dat")}),
      {},

@@ -9,6 +9,7 @@
 #include "support/UrlPath.h"
 #include "update/fetch/FetchFile.h"
 #include "update/install/UnpackChecked.h"
+#include "update/list/DownloadNames.h"
 
 namespace tarn {
 namespace {
@@ -19,17 +20,14 @@ using namespace std::chrono_literals;
 // room.
 struct Abandoned {};
 
-constexpr const char* kWholeSuffix = ".bz2";
-constexpr const char* kPatchSuffix = ".delta";
-
 std::uint64_t ListedSize(const PatchEntry& entry) {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(entry.Size, 0));
 }
 
 // What an entry downloaded and did not consume.
 void DropDownloads(const std::string& target) {
-  DeleteFile(target + kWholeSuffix);
-  DeleteFile(target + kPatchSuffix);
+  DeleteFile(target + std::string(kWholeCopySuffix));
+  DeleteFile(target + std::string(kPatchFileSuffix));
 }
 
 }  // namespace
@@ -302,7 +300,7 @@ DownloadOutcome TFetchAhead::Fetch(const Work& work, const std::string& relative
 // cannot be used (said in the log): the whole copy comes instead. Only a
 // call to stop or give way passes through.
 std::unique_ptr<TReplacementFile> TFetchAhead::TryPatch(const Work& work, const DeltaPatch& patch) {
-  const std::string local = work.Target + kPatchSuffix;
+  const std::string local = work.Target + std::string(kPatchFileSuffix);
   work.State.Patch = true;
   const std::string relative =
       EncodeUrlPath(DeltaPatchPath(work.Entry.Path, patch.OldMd5, patch.NewMd5));
@@ -374,8 +372,8 @@ void TFetchAhead::FetchWholeAndUnpack(const Work& work) {
   Job& job = work.State;
   const std::string& target = work.Target;
   const auto listed = ListedSize(entry);
-  const auto fetched =
-      Fetch(work, EncodeUrlPath(entry.Path) + kWholeSuffix, target + kWholeSuffix, listed);
+  const auto fetched = Fetch(work, EncodeUrlPath(entry.Path) + std::string(kWholeCopySuffix),
+                             target + std::string(kWholeCopySuffix), listed);
   if (!fetched) {
     LogLine("download failed: " + entry.Path + ": " + fetched.Reason);
     switch (fetched.Result) {
@@ -396,7 +394,7 @@ void TFetchAhead::FetchWholeAndUnpack(const Work& work) {
   Advance(job, Stage::Unpacking);
   const std::uint64_t download = job.Size;
   auto file = UnpackChecked(
-      target + kWholeSuffix, target, ContentCheck{entry.Digest, entry.Sha256, 0},
+      target + std::string(kWholeCopySuffix), target, ContentCheck{entry.Digest, entry.Sha256, 0},
       [&job, &work](std::uint64_t consumed, std::uint64_t size) {
         if (work.Stop.stop_requested()) throw Abandoned{};
         job.Position = consumed;

@@ -40,7 +40,8 @@ std::string Failure(const std::string& name, const std::string& fault) {
 }  // namespace
 
 CheckResult CheckSection(GFilesThread& reports, const std::string& gameDir,
-                         const std::vector<std::string>& lines, const ListSha256& strong) {
+                         const std::vector<std::string>& lines, const ListSha256& strong,
+                         const TDownloadClashes& clashes) {
   CheckResult found;
   if (lines.empty()) return found;
   reports.SetStatus("Checking files..", reports.DetailText);
@@ -66,6 +67,11 @@ CheckResult CheckSection(GFilesThread& reports, const std::string& gameDir,
     }
     const auto localFile = local.Get(hashed++);
     if (localFile.Exists && SameDigest(localFile.Md5, fields->Digest)) continue;
+    if (const std::string overwritten = clashes.Overwritten(fields->Path); !overwritten.empty()) {
+      found.Failures.push_back(Failure(
+          name, "the download of " + fields->Path + " would overwrite the listed " + overwritten));
+      continue;
+    }
     try {
       const auto sha256 = strong.find(fields->Path);
       found.Queued.push_back({fields->Path, fields->Digest, ReadEntrySize(*fields),

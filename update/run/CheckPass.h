@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "update/list/DownloadNames.h"
 #include "update/list/PatchList.h"
 #include "update/list/SignedListContent.h"
 #include "update/run/GFilesThread.h"
@@ -20,8 +21,10 @@ struct CheckResult {
 // each. A line is judged as far as the comparison needs it: its path always,
 // its size only when the file is queued; a line that fails is named in the
 // log and among the failures, and the others go on. strong: a signed list's
-// SHA-256 by path, given to the queued entries.
+// SHA-256 by path, given to the queued entries. A queued file whose download
+// would land on another listed file fails instead (clashes).
 CheckResult CheckSection(GFilesThread& reports, const std::string& gameDir,
-                         const std::vector<std::string>& lines, const ListSha256& strong);
+                         const std::vector<std::string>& lines, const ListSha256& strong,
+                         const TDownloadClashes& clashes);
 
 }  // namespace tarn

@@ -131,7 +131,9 @@ RunOutcome UpdateRun::UpdateFromServer() {
   const ListSha256 strong = key ? AcceptSignedList(*key, served.Path, settings_) : ListSha256{};
   LogLine("patch list Rev " + std::to_string(rev));
   const auto self = list.SelfLine();
-  RemoveLeftovers(list.ListedPaths(), SelfName(self));
+  const std::vector<std::string> listed = list.ListedPaths();
+  RemoveLeftovers(listed, SelfName(self));
+  const TDownloadClashes clashes(listed);
 
   std::vector<std::string> failures;
   if (self) {
@@ -141,9 +143,10 @@ RunOutcome UpdateRun::UpdateFromServer() {
     }
   }
   CheckResult found =
-      CheckSection(reports_, settings_.GameDir, list.FilesLines(kCriticalBlock), strong);
+      CheckSection(reports_, settings_.GameDir, list.FilesLines(kCriticalBlock), strong, clashes);
   if (settings_.ForceFullCheck || rev > 0) {
-    Append(found, CheckSection(reports_, settings_.GameDir, list.FilesLines(kNormalBlock), strong));
+    Append(found, CheckSection(reports_, settings_.GameDir, list.FilesLines(kNormalBlock), strong,
+                               clashes));
   }
   const auto patches = PlanPatches(list, found, key.has_value());
   const PassResult pass = DownloadPending(reports_, found.Queued, patches, source);
