@@ -19,7 +19,8 @@ std::string FolderKey(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
   if (ec) canonical = folder;
-  const std::string& text = canonical.native();
+  // The native bytes on POSIX systems, UTF-8 of the wide name on Windows.
+  const std::u8string text = canonical.u8string();
   MD5Context context;
   MD5Init(context);
   MD5Update(context, text.data(), static_cast<std::uint32_t>(text.size()));

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/os/CommandInterpreter.h"
+#include "platform/os/EnvironmentVariables.h"
 
 namespace tarn {
 
@@ -15,15 +16,15 @@ TStartContext TakeStartContext() {
     std::istringstream words(arguments);
     for (std::string word; words >> word;) context.RestartArguments.push_back(word);
   }
-  ::unsetenv(kRestartedByUpdateVariable);
-  ::unsetenv(kRestartArgumentsVariable);
+  RemoveEnvironmentValue(kRestartedByUpdateVariable);
+  RemoveEnvironmentValue(kRestartArgumentsVariable);
   return context;
 }
 
 void PassOnToRestart(const std::vector<std::string>& arguments) {
   std::string joined;
   for (const auto& argument : arguments) joined += (joined.empty() ? "" : " ") + argument;
-  ::setenv(kRestartArgumentsVariable, joined.c_str(), 1);
+  SetEnvironmentValue(kRestartArgumentsVariable, joined);
 }
 
 }  // namespace tarn

@@ -1,15 +1,10 @@
 #include "app/terminal/TerminalRun.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +13,7 @@
 #include "app/LauncherSettings.h"
 #include "app/RunStart.h"
 #include "app/StartContext.h"
+#include "app/terminal/Console.h"
 #include "app/terminal/PrintableText.h"
 #include "app/terminal/TerminalView.h"
 #include "platform/os/LoopChannel.h"
@@ -28,28 +24,9 @@
 namespace tarn {
 namespace {
 
-constexpr int kDefaultColumns = 80;
 // How long the script may take to end this process; it starts with that.
 constexpr auto kScriptGrace = std::chrono::seconds(30);
 constexpr auto kFileTimeSlack = std::chrono::milliseconds(100);
-
-int TerminalColumns() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  if (const char* columns = std::getenv("COLUMNS")) {
-    const int value = std::atoi(columns);
-    if (value > 0) return value;
-  }
-  return kDefaultColumns;
-}
-
-// A bar is drawn over itself: only a terminal that understands that gets one.
-TTerminalView::Style ViewStyle() {
-  const char* term = std::getenv("TERM");
-  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
-  return ::isatty(STDERR_FILENO) != 0 && !dumb ? TTerminalView::Style::Bar
-                                               : TTerminalView::Style::Lines;
-}
 
 void WriteMarkLogged() {
   try {
@@ -104,6 +81,7 @@ void AwaitReplacement() {
 }  // namespace
 
 TExitCode RunTerminal(const TTerminalRequest& request) {
+  const TConsoleSession console;  // Ctrl+C too, also while waiting for the folder
   // Like the window: nothing is written and nothing fetched without it.
   constexpr const char* kNoOptions = "ERROR: options.ini Not Found !\n";
   if (!IsGameFolder()) {
@@ -121,7 +99,9 @@ TExitCode RunTerminal(const TTerminalRequest& request) {
   PassOnToRestart(OwnArguments(request));
   const auto runStart = std::filesystem::file_time_type::clock::now();
 
-  TTerminalView view(std::cerr, ViewStyle(), TerminalColumns());
+  TTerminalView view(std::cerr,
+                     console.DrawsOver() ? TTerminalView::Style::Bar : TTerminalView::Style::Lines,
+                     console.Columns());
   TLoopChannel channel;
   StartUpdateRun(*LauncherSettings, channel, view, {request.Forced, request.StartedByUpdateScript});
   channel.RunWhile([] { return GFilesThread::IsRunBusy(); });
