@@ -123,18 +123,11 @@ rm -rf "$game/sounds" "$game/data/maps/part00"[0-4]*
 echo "an older texture" >"$game/data/textures/part010.tex"
 echo "an older client" >"$game/system/tarn.exe"
 cp "$work/world.pak.1" "$game/data/world.pak"
-cat >"$game/options.ini" <<INI
-[main]
-LauncherTitle=Realm of Tarn
-PatchUrl=$url
-WebUrl=https://www.example.org/
-ForumUrl=https://forum.example.org/
-FeaturesUrl=https://www.example.org/features
-FacebookUrl=https://www.example.org/social
-TrayIconName=Realm of Tarn
-StartFile=system\\tarn.exe
-$public_key
-INI
+# The sample that ships with the launcher, pointed at this server.
+{
+  sed "s|^PatchUrl=.*|PatchUrl=$url|" scripts/sample-options.ini
+  echo "$public_key"
+} >"$game/options.ini"
 # The launcher's log and its record of accepted lists stay with the demo.
 export XDG_STATE_HOME=$work/state
 

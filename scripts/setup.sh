@@ -18,7 +18,7 @@ packages=(
   xvfb xauth trayer x11-utils x11-apps xdotool libxext-dev imagemagick
   # packaging: the launcher bundle, the publisher's .deb and its man page, the
   # bare Debian root that tests them, uploads to a bucket
-  patchelf dpkg-dev help2man debootstrap rclone
+  patchelf dpkg-dev help2man debootstrap rclone zip
   # fonts for the window's captions
   fontconfig fonts-dejavu-core fonts-liberation fonts-linuxlibertine
   # the Windows build: cross compiler, its libraries built from Debian's sources

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds the engine and its tests for 64-bit Windows into build/windows
-# (mingw-w64, everything static) and runs the tests under Wine. Installs what
-# is missing; the cross-built libraries are cached under
-# /var/cache/tarn-updater/, the Wine prefix under build/windows/.
+# Builds the engine, its tests and the console launcher for 64-bit Windows
+# into build/windows (mingw-w64, everything static), runs the tests under
+# Wine, and packs the launcher with a sample options.ini into
+# build/dist/tarn-updater-<version>-windows-x86_64.zip. Installs what is
+# missing; the cross-built libraries are cached under
+# /var/cache/tarn-updater/, the Wine prefix under build/windows/, and the
+# Linux publisher that the launcher's test publishes with under
+# build/windows-publisher/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,13 +30,60 @@ echo "== windows tests (under Wine)"
 status=0
 ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/ctest.log" 2>&1 || status=$?
 grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|FAILED|Failed' "$build/ctest.log" | tail -n 40 || true
+ctest_done=$(date +%s)
+
+# The launcher on a game that the Linux publisher made: the publisher is
+# built for this machine, apart from build/windows.
+echo "== the launcher's terminal run under Wine"
+publisher=$root/build/windows-publisher
+cmake -S . -B "$publisher" -G Ninja -DTARN_BUILD_GUI=OFF -DTARN_BUILD_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
+cmake --build "$publisher" -j "$jobs" --target tarn-publish >"$build/publisher-build.log" 2>&1 ||
+  { tail -n 20 "$build/publisher-build.log"; exit 1; }
+publisher_built=$(date +%s)
+scripts_passed=0 scripts_failed=0 scripts_skipped=0
+for test in tests/windows/*_test.sh; do
+  log=$build/$(basename "$test" .sh).log
+  result=0
+  bash "$test" "$build/bin/tarn-updater.exe" "$publisher/bin/tarn-publish" "$build/wine-prefix" \
+    >"$log" 2>&1 || result=$?
+  if [ "$result" -eq 0 ]; then
+    scripts_passed=$((scripts_passed + 1))
+    echo "$test: passed"
+  elif [ "$result" -eq 77 ]; then
+    scripts_skipped=$((scripts_skipped + 1))
+    echo "$test: $(tail -n 1 "$log")"
+  else
+    scripts_failed=$((scripts_failed + 1))
+    status=1
+    echo "$test: FAILED"
+    tail -n 30 "$log"
+  fi
+done
 tested=$(date +%s)
 # The Wine server of the build's prefix goes with the run.
 WINEPREFIX="$build/wine-prefix" wineserver -k 2>/dev/null || true
 
+echo "== the Windows zip"
+version=$(sed -n 's/.*kVersion\[\] = "\(.*\)";/\1/p' "$build/generated/tarn/Version.h")
+name=tarn-updater-$version-windows-x86_64
+stage=$build/dist/$name
+rm -rf "$stage"
+mkdir -p "$stage" "$root/build/dist"
+# Debug information stays in the build; players get the program alone.
+x86_64-w64-mingw32-strip -o "$stage/tarn-updater.exe" "$build/bin/tarn-updater.exe"
+# The sample settings, with the line ends Notepad expects.
+sed 's/$/\r/' scripts/sample-options.ini >"$stage/options.ini"
+zip_file=$root/build/dist/$name.zip
+rm -f "$zip_file"
+(cd "$stage" && zip -q -X "$zip_file" tarn-updater.exe options.ini)
+echo "$zip_file ($(stat -c %s "$zip_file") bytes; tarn-updater.exe $(stat -c %s "$stage/tarn-updater.exe") bytes)"
+
 total=$(grep -oE 'tests failed out of [0-9]+' "$build/ctest.log" | grep -oE '[0-9]+$' || echo 0)
 failed=$(grep -oE '[0-9]+ tests failed out of' "$build/ctest.log" | grep -oE '^[0-9]+' || echo 0)
 echo "windows: libraries $((libraries_done - started)) s, build $((built - libraries_done)) s," \
-  "tests $((tested - built)) s; $(ls "$build"/bin/*.exe | wc -l) programs"
-echo "windows: $((total - failed)) passed, $failed failed"
+  "publisher $((publisher_built - ctest_done)) s," \
+  "tests $((ctest_done - built + tested - publisher_built)) s; $(ls "$build"/bin/*.exe | wc -l) programs"
+echo "windows: $((total - failed + scripts_passed)) passed, $((failed + scripts_failed)) failed," \
+  "$scripts_skipped script tests skipped"
 exit "$status"
