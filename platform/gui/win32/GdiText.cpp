@@ -1,8 +1,9 @@
 #include "platform/gui/win32/GdiText.h"
 
 #include <algorithm>
-#include <array>
+#include <map>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/win32/Dib.h"
@@ -49,11 +50,16 @@ LOGFONTW DesktopFont() {
   return metrics.lfMessageFont;
 }
 
+// Remembered: every paint of text asks again, and the answer only changes
+// when fonts are installed, which a running launcher does not need to see.
 std::wstring FaceFor(const TFont& font) {
+  static std::map<std::pair<std::string, TFontFallback>, std::wstring> known;
+  const auto key = std::make_pair(font.Name(), font.Fallback());
+  if (const auto found = known.find(key); found != known.end()) return found->second;
   std::vector<std::wstring> faces = StandIns(font.Fallback());
   if (!font.Name().empty()) faces.insert(faces.begin(), ToWide(font.Name()));
   const auto installed = std::find_if(faces.begin(), faces.end(), Installed);
-  return installed != faces.end() ? *installed : std::wstring();
+  return known[key] = installed != faces.end() ? *installed : std::wstring();
 }
 
 }  // namespace

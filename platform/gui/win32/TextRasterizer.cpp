@@ -52,7 +52,11 @@ class TGdiTextRasterizer : public TTextRasterizer {
     // No ink, or a character the font cannot draw this way.
     if (size == 0 || size == GDI_ERROR) return glyph;
     std::vector<BYTE> gray(size);
-    ::GetGlyphOutlineW(font_.Get(), c, GGO_GRAY8_BITMAP, &metrics, size, gray.data(), &kIdentity);
+    if (::GetGlyphOutlineW(font_.Get(), c, GGO_GRAY8_BITMAP, &metrics, size, gray.data(),
+                           &kIdentity) == GDI_ERROR ||
+        gray.size() < GrayRowBytes(metrics.gmBlackBoxX) * metrics.gmBlackBoxY) {
+      return glyph;
+    }
     glyph.Coverage = WithMargin(gray, metrics.gmBlackBoxX, metrics.gmBlackBoxY);
     glyph.Offset = {metrics.gmptGlyphOrigin.x - kMargin, -metrics.gmptGlyphOrigin.y - kMargin};
     return glyph;

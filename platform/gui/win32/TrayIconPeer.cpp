@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/gui/Form.h"
 #include "platform/gui/Messages.h"
@@ -124,8 +125,15 @@ class TWin32TrayIcon : public TTrayIconPeer {
       return true;
     }
     if (message != kIconMessage) return false;
+    // A double click is one activation for the click and one for the double
+    // click; the release that ends it is none.
     const auto event = static_cast<UINT>(lParam);
-    if (event == WM_LBUTTONUP || event == WM_LBUTTONDBLCLK) activated_();
+    if (event == WM_LBUTTONDBLCLK) {
+      releaseEndsDoubleClick_ = true;
+      activated_();
+    } else if (event == WM_LBUTTONUP && !std::exchange(releaseEndsDoubleClick_, false)) {
+      activated_();
+    }
     return true;
   }
 
@@ -136,6 +144,7 @@ class TWin32TrayIcon : public TTrayIconPeer {
   win32::TWindowHandle window_;
   NOTIFYICONDATAW data_{};
   bool visible_ = false;
+  bool releaseEndsDoubleClick_ = false;
 };
 
 }  // namespace
