@@ -126,6 +126,28 @@ TEST_F(WindowLayerTest, PaintsReachTheScreenWithTheControlOverTheForm) {
   EXPECT_EQ(ScreenPixel(form_, 60, 50), RGB(0, 0, 255));
 }
 
+// Entry and exit as the pointer crosses the control's edge; none while a
+// button held on the form's own surface carries the pointer across.
+TEST_F(WindowLayerTest, PointerEntersAndLeavesTheControl) {
+  std::string events;
+  control_->OnMouseEnter = [&](TControl*) { events += 'E'; };
+  control_->OnMouseLeave = [&](TControl*) { events += 'L'; };
+  const HWND window = Window(form_);
+  auto move = [window](WPARAM keys, int x, int y) {
+    ::SendMessageW(window, 0x0200, keys, MAKELPARAM(x, y));
+  };
+  move(0, 10, 10);
+  move(0, 60, 50);
+  move(0, 61, 50);
+  move(0, 10, 10);
+  EXPECT_EQ(events, "EL");
+  ::SendMessageW(window, 0x0201, 0x0001, MAKELPARAM(10, 10));
+  move(0x0001, 60, 50);
+  EXPECT_EQ(events, "EL");
+  ::SendMessageW(window, 0x0202, 0, MAKELPARAM(60, 50));
+  EXPECT_EQ(events, "ELE");
+}
+
 TEST_F(WindowLayerTest, PointerInputGoesToTheControlUnderIt) {
   int clicks = 0;
   int doubleClicks = 0;
@@ -148,6 +170,24 @@ TEST_F(WindowLayerTest, PointerInputGoesToTheControlUnderIt) {
   send(0x0200, 0x0001, 150, 100);
   send(0x0202, 0, 150, 100);
   EXPECT_EQ(clicks, 1);
+}
+
+// Closing the last form on the screen ends the loop, as with the other
+// toolkit; the form hears of it and hides.
+TEST(EventLoop, ClosingTheLastFormEndsTheLoop) {
+  struct TClosingForm : TForm {
+    int Closings = 0;
+    void DoClose() override { ++Closings; }
+  } form;
+  form.SetClientSize(100, 50);
+  form.Show();
+  TTimer timer;
+  timer.SetInterval(20);
+  timer.OnTimer = [&] { form.Close(); };
+  timer.Start();
+  Application()->Run();
+  EXPECT_EQ(form.Closings, 1);
+  EXPECT_FALSE(form.Visible());
 }
 
 // A Quit withdrawn before the loop gets to it does not end the loop; one
