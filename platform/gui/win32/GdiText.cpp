@@ -25,20 +25,20 @@ std::vector<std::wstring> StandIns(TFontFallback fallback) {
   return {};
 }
 
-int CALLBACK FaceFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
-  *reinterpret_cast<bool*>(found) = true;
-  return 0;
-}
-
+// Asked of the font mapper rather than by enumeration: fonts a program adds
+// from memory for itself are never enumerated, yet they are used.
 bool Installed(const std::wstring& face) {
   if (face.empty() || face.size() >= LF_FACESIZE) return false;
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
   face.copy(wanted.lfFaceName, face.size());
-  bool found = false;
-  const TWindowDc screen(nullptr);
-  ::EnumFontFamiliesExW(screen.Get(), &wanted, FaceFound, reinterpret_cast<LPARAM>(&found), 0);
-  return found;
+  const TFontHandle font(::CreateFontIndirectW(&wanted));
+  const TMemoryDc dc(::CreateCompatibleDC(nullptr));
+  if (font == nullptr || dc == nullptr) return false;
+  const TSelection selected(dc.get(), font.get());
+  wchar_t chosen[LF_FACESIZE] = {};
+  ::GetTextFaceW(dc.get(), LF_FACESIZE, chosen);
+  return ::lstrcmpiW(chosen, face.c_str()) == 0;
 }
 
 // The desktop's font for message text: its face and height stand in for
@@ -50,8 +50,8 @@ LOGFONTW DesktopFont() {
   return metrics.lfMessageFont;
 }
 
-// Remembered: every paint of text asks again, and the answer only changes
-// when fonts are installed, which a running launcher does not need to see.
+// Remembered: every paint of text asks again. Fonts the program adds for
+// itself must be added before the first text is drawn in them.
 std::wstring FaceFor(const TFont& font) {
   static std::map<std::pair<std::string, TFontFallback>, std::wstring> known;
   const auto key = std::make_pair(font.Name(), font.Fallback());
