@@ -190,6 +190,17 @@ TEST(EventLoop, ClosingTheLastFormEndsTheLoop) {
   EXPECT_FALSE(form.Visible());
 }
 
+TEST(EventLoop, QuitBeforeTheLoopRunsEndsItAtOnce) {
+  int ticks = 0;
+  TTimer timer;
+  timer.SetInterval(10);
+  timer.OnTimer = [&] { ++ticks; };
+  timer.Start();
+  Application()->Terminate();
+  Application()->Run();
+  EXPECT_EQ(ticks, 0);
+}
+
 // A Quit withdrawn before the loop gets to it does not end the loop; one
 // made from a timer's tick later does.
 TEST(EventLoop, QuitWithdrawnIsNotActedOn) {
@@ -204,6 +215,41 @@ TEST(EventLoop, QuitWithdrawnIsNotActedOn) {
   timer.Start();
   Application()->Run();
   EXPECT_EQ(ticks, 2);
+}
+
+// Gradient text on a form: ink near the top takes the top colour, ink near
+// the bottom the bottom one, and nothing is drawn outside the text's cell.
+TEST(Text, GradientTextReachesTheScreenShaded) {
+  struct TTextForm : TForm {
+    TFont Font;
+    int Paints = 0;
+    void Paint(TPaintTarget& target) override {
+      ++Paints;
+      target.FillRect(ClientRect(), clBlack);
+      target.DrawGradientText({10, 50}, "MMMM", Font, RGB(255, 0, 0), RGB(0, 0, 255), 10, 50);
+    }
+  } form;
+  form.Font.SetFace("", TFontFallback::kSans, 40, true);
+  form.SetBorderless(true);
+  form.SetClientSize(200, 80);
+  form.Show();
+  ASSERT_TRUE(PumpUntil([&] { return form.Paints > 0; }));
+  Pump();
+  const win32::TWindowDc dc(Window(form));
+  int topRed = 0, bottomBlue = 0;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const COLORREF pixel = ::GetPixel(dc.Get(), x, y);
+      if (pixel == 0) continue;
+      EXPECT_LE(y, 55) << x << "," << y;
+      const int red = pixel & 0xFF;
+      const int blue = (pixel >> 16) & 0xFF;
+      if (y < 25 && red > 2 * blue) ++topRed;
+      if (y > 40 && y <= 50 && blue > 2 * red) ++bottomBlue;
+    }
+  }
+  EXPECT_GT(topRed, 20);
+  EXPECT_GT(bottomBlue, 20);
 }
 
 TEST(Pictures, CompiledArtworkDecodes) {

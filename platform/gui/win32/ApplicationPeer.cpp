@@ -19,7 +19,9 @@ class TWin32ApplicationPeer : public TApplicationPeer {
     current = this;
     win32::SetErrorHandler(std::move(handleError));
     win32::SetMessageHandler(win32::kQuitRequest, [this](WPARAM request, LPARAM) {
-      if (request > withdrawnUpTo_) quitting_ = true;
+      // A request met outside the loop (in ProcessEvents) is spent, as a
+      // quit with no loop to end is.
+      if (request > withdrawnUpTo_ && running_) quitting_ = true;
     });
   }
   ~TWin32ApplicationPeer() override {
@@ -31,7 +33,9 @@ class TWin32ApplicationPeer : public TApplicationPeer {
 
   int Exec() override {
     MSG message{};
+    running_ = true;
     while (!quitting_ && ::GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+    running_ = false;
     quitting_ = false;
     return 0;
   }
@@ -61,6 +65,7 @@ class TWin32ApplicationPeer : public TApplicationPeer {
 
   WPARAM lastRequest_ = 0;
   WPARAM withdrawnUpTo_ = 0;
+  bool running_ = false;
   bool quitting_ = false;
 };
 
