@@ -14,6 +14,7 @@
 #include "platform/gui/ImageCodec.h"
 #include "platform/gui/TextRasterizer.h"
 #include "platform/gui/Timer.h"
+#include "platform/gui/TrayIcon.h"
 #include "platform/gui/win32/Handles.h"
 #include "platform/gui/win32/Win32Form.h"
 
@@ -188,6 +189,26 @@ TEST(EventLoop, ClosingTheLastFormEndsTheLoop) {
   Application()->Run();
   EXPECT_EQ(form.Closings, 1);
   EXPECT_FALSE(form.Visible());
+}
+
+// With an icon in the tray, minimising the main form hides it there, and
+// the icon brings it back.
+TEST(Tray, MinimisingHidesTheFormIntoTheTray) {
+  TFilledForm form;
+  form.SetClientSize(100, 50);
+  form.Show();
+  ASSERT_TRUE(PumpUntil([&] { return form.Visible(); }));
+  TIcon icon;
+  icon.Images.emplace_back(TSize{16, 16}, TPixelFormat::kArgb32Premultiplied);
+  icon.Images.back().Fill(0xFF336699);
+  TTrayIcon tray(form, icon);
+  tray.SetHint("Hint");
+  tray.ShowBalloonHint("Title", "One\rTwo", TBalloonKind::Info, 5);
+  if (!tray.IconVisible()) GTEST_SKIP() << "no tray here";
+  form.ShowMinimized();
+  EXPECT_TRUE(PumpUntil([&] { return !form.Visible(); }));
+  tray.ShowMainForm();
+  EXPECT_TRUE(PumpUntil([&] { return form.Visible() && !form.Minimized(); }));
 }
 
 TEST(EventLoop, QuitBeforeTheLoopRunsEndsItAtOnce) {
