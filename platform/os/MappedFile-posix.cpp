@@ -53,7 +53,9 @@ TMappedFile TMappedFile::MapForWriting(TFileStream& file, std::uint64_t size) {
   TMappedFile mapped(Map(static_cast<int>(file.Handle()), size, PROT_READ | PROT_WRITE), size);
   // Written front to back, then read back at scattered places (matches):
   // pages read ahead come in large folios that a read maps whole, so a few
-  // scattered reads would hold far more than they touch.
+  // scattered reads would hold far more than they touch. Large folios would
+  // decode faster (512 MiB: 0.2 s instead of 1.1 s of faults on small pages
+  // here), but kept 260-390 MiB resident however often pages were given back.
   if (mapped.data_ != nullptr) ::madvise(mapped.data_, static_cast<std::size_t>(size), MADV_RANDOM);
   return mapped;
 }
