@@ -21,10 +21,9 @@ void RestoreConsole() {
 }
 
 // Ctrl+C, Ctrl+Break and closing the console window end the run at once,
-// as SIGINT does on Linux. The system's default would end the process
-// through ExitProcess, which runs the C library's exit while the worker
-// still writes; the status is the one the system gives an interrupted
-// program.
+// as SIGINT's default does on Linux: unlike the system's default
+// (ExitProcess), no library's shutdown runs beside a worker that is still
+// writing. The status is the one the system gives an interrupted program.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
