@@ -3,8 +3,6 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
-
 namespace tarn {
 
 class TFrontRequests;
@@ -20,11 +18,14 @@ class TComeToFront {
   TComeToFront& operator=(const TComeToFront&) = delete;
 
  private:
-  void Serve();
+  // How the toolkit's event loop hears the requests: ComeToFront-qt.cpp or
+  // ComeToFront-win32.cpp.
+  class Listener;
+  void BringToFront();
 
   std::unique_ptr<TFrontRequests> requests_;
   std::function<void()> bringToFront_;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<Listener> listener_;
 };
 
 }  // namespace tarn

@@ -12,8 +12,8 @@
 #include "app/MainWindow.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/TrayIcon.h"
+#include "platform/handover/Handover.h"
 #include "platform/os/FrontRequest.h"
-#include "platform/qt/Handover.h"
 #include "support/RunLog.h"
 #include "update/run/GFilesThread.h"
 

@@ -4,7 +4,8 @@ namespace tarn {
 
 // tarn-updater --self-test: proves that this build starts and finds what it
 // carries, before it may replace a working launcher: the artwork compiled
-// into it and, in a bundle (a qt.conf beside it), the fonts of the bundle.
+// into it and the fonts it carries (on Linux those of a bundle, found by the
+// qt.conf beside it; on Windows a fonts folder beside it).
 // Needs no display, no options.ini and no network, and writes nothing.
 // Prints one line and returns 0; anything missing is named on standard error
 // and gives 1. A build that cannot load its libraries never gets this far:

@@ -6,6 +6,7 @@
 #include "app/LauncherMain.h"
 #include "app/SelfTest.h"
 #include "app/StartContext.h"
+#include "app/terminal/ParentConsole.h"
 #include "app/terminal/TerminalRun.h"
 #include "platform/os/CommandInterpreter.h"
 #include "tarn/Version.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
                              ? std::vector<std::string>(argv + 1, argv + argc)
                              : start.RestartArguments;
   const TCommandLine line = tarn::ParseCommandLine(arguments);
+  // Everything but the window prints: started from a console, into that one.
+  if (line.Action != TCommandLine::Mode::Window) tarn::UseParentConsole();
   switch (line.Action) {
     // These need neither options.ini nor a display.
     case TCommandLine::Mode::Version:

@@ -1,22 +1,41 @@
 #include <windows.h>
 
-#include "platform/os/Errors.h"
 #include "platform/os/FrontRequest.h"
+#include "platform/os/FrontRequestWindow-win32.h"
 
 namespace tarn {
 
-// Only the window listens for "come to the front", and Windows has no window
-// yet: the terminal front end never listens, and nobody here ever answers.
-TFrontRequests::TFrontRequests(const std::filesystem::path& path) : path_(path) {
-  throw EInOutError(static_cast<int>(ERROR_NOT_SUPPORTED),
-                    "Cannot listen at " + path.string() + ": " +
-                        SysErrorMessage(static_cast<int>(ERROR_NOT_SUPPORTED)));
+namespace win32 {
+
+UINT FrontRequestMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"TarnUpdater.ComeToFront");
+  return message;
 }
+
+std::wstring FrontRequestTitle(const std::filesystem::path& path) {
+  return L"TarnUpdater " + path.wstring();
+}
+
+}  // namespace win32
+
+// Listening is the window's (ComeToFront-win32.cpp); this only names the
+// place, which the folder's lock keeps to one launcher.
+TFrontRequests::TFrontRequests(const std::filesystem::path& path) : path_(path) {}
 
 TFrontRequests::~TFrontRequests() = default;
 
+// Requests never queue here: each is a window message of its own.
 int TFrontRequests::Take() { return 0; }
 
-bool AskToComeToFront(const std::filesystem::path& /*path*/) { return false; }
+bool AskToComeToFront(const std::filesystem::path& path) {
+  HWND listener =
+      ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, win32::FrontRequestTitle(path).c_str());
+  if (listener == nullptr) return false;
+  // Only the foreground process may hand the foreground on.
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(listener, &process);
+  ::AllowSetForegroundWindow(process);
+  return ::PostMessageW(listener, win32::FrontRequestMessage(), 0, 0) != 0;
+}
 
 }  // namespace tarn

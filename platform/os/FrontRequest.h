@@ -20,7 +20,10 @@ class TFrontRequests {
   TFrontRequests(const TFrontRequests&) = delete;
   TFrontRequests& operator=(const TFrontRequests&) = delete;
 
-  // For the front end's event loop: readable while a request waits.
+  const std::filesystem::path& Path() const { return path_; }
+  // For the front end's event loop: readable while a request waits. On
+  // Windows there is no socket (-1): requests are window messages to the
+  // front end's window that carries the path as its title.
   int Descriptor() const { return fd_; }
   // Takes the requests that wait, without blocking; how many there were.
   int Take();

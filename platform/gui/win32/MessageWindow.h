@@ -20,5 +20,8 @@ void SetMessageHandler(UINT message, std::function<void(WPARAM, LPARAM)> handler
 
 // The application's request to end its event loop.
 constexpr UINT kQuitRequest = WM_APP + 1;
+// The progress channel's wake-up of the window thread, and its posted work.
+constexpr UINT kHandoverWake = WM_APP + 2;
+constexpr UINT kHandoverPost = WM_APP + 3;
 
 }  // namespace tarn::win32

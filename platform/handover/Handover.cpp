@@ -1,10 +1,8 @@
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QTimer>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace tarn {
 namespace {
@@ -15,12 +13,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
 // How long the window thread waits for the next hand-over once it served one.
 constexpr auto kWindowIdleSpin = std::chrono::microseconds(50);
-// A frame: how long posted work waits, gathering what comes after it.
-constexpr auto kFrame = std::chrono::milliseconds(16);
 // The longest the window thread serves before it returns to its event loop.
 constexpr auto kWindowSlice = std::chrono::milliseconds(4);
-
-const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -31,37 +25,6 @@ inline void CpuRelax() {
 }
 
 }  // namespace
-
-class THandover::Pump : public QObject {
- public:
-  explicit Pump(THandover& owner) : owner_(owner) {}
-  bool event(QEvent* e) override {
-    if (e->type() != kWakeEvent) return QObject::event(e);
-    owner_.Serve();
-    return true;
-  }
-
- private:
-  THandover& owner_;
-};
-
-THandover::THandover() : pump_(std::make_unique<Pump>(*this)) {}
-
-THandover::~THandover() = default;
-
-void THandover::Wake() {
-  // Qt takes ownership of the posted event.
-  QCoreApplication::postEvent(pump_.get(), new QEvent(kWakeEvent));
-}
-
-void THandover::Post(std::function<void()> fn) {
-  QMetaObject::invokeMethod(
-      pump_.get(),
-      [pump = pump_.get(), fn = std::move(fn)]() mutable {
-        QTimer::singleShot(kFrame, pump, std::move(fn));
-      },
-      Qt::QueuedConnection);
-}
 
 void THandover::Synchronize(void (*call)(void*), void* context) {
   std::lock_guard lock(callers_);

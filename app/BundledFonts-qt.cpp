@@ -1,10 +1,14 @@
-#include "app/BundledFonts.h"
-
 #include <QDir>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 
+#include "app/BundledFonts.h"
+
 namespace tarn {
+
+std::filesystem::path BundledFontsFolder() {
+  return (QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/fonts").toStdString();
+}
 
 void LoadBundledFonts() {
   const QDir fonts(QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/fonts");
