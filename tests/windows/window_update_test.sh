@@ -141,5 +141,24 @@ case "$middle" in
   srgb\(255,0,255\) | magenta | fuchsia | srgb\(0,0,0\) | black)
     fail "the window's middle shows $middle, not the artwork" ;;
 esac
-echo "passed: the window ($WIDTH x $HEIGHT, shaped) updated an old game folder under Wine;" \
-  "screenshot in $screenshot"
+
+# A second launcher in the same folder asks the running one to come to the
+# front and leaves at once.
+log() {
+  find "$WINEPREFIX/drive_c/users" -path '*/TarnUpdater/launcher.log' -exec cat {} + 2>/dev/null |
+    tr -d '\r'
+}
+asked=$(log | grep -c 'brought the window to the front' || true)
+status=0
+(cd "$game" && exec timeout 60 wine "$exe") </dev/null >"$work/second.out" 2>"$work/second.err" ||
+  status=$?
+[ "$status" -eq 0 ] || fail "the second launcher exited with $status"
+for _ in $(seq 1 50); do
+  [ "$(log | grep -c 'brought the window to the front' || true)" -gt "$asked" ] && break
+  sleep 0.2
+done
+[ "$(log | grep -c 'brought the window to the front' || true)" -gt "$asked" ] ||
+  fail "the running launcher did not hear the second one: $(log | tail -n 3)"
+
+echo "passed: the window ($WIDTH x $HEIGHT, shaped) updated an old game folder under Wine" \
+  "and came to the front for a second launcher; screenshot in $screenshot"
