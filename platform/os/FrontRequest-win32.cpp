@@ -28,8 +28,14 @@ TFrontRequests::~TFrontRequests() = default;
 int TFrontRequests::Take() { return 0; }
 
 bool AskToComeToFront(const std::filesystem::path& path) {
-  HWND listener =
-      ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, win32::FrontRequestTitle(path).c_str());
+  // The running launcher holds the folder a moment before its window
+  // listens: give it that moment, as a socket's backlog would.
+  const std::wstring title = win32::FrontRequestTitle(path);
+  HWND listener = nullptr;
+  for (int attempt = 0; attempt < 20 && listener == nullptr; ++attempt) {
+    if (attempt > 0) ::Sleep(100);
+    listener = ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, title.c_str());
+  }
   if (listener == nullptr) return false;
   // Only the foreground process may hand the foreground on.
   DWORD process = 0;
