@@ -1,5 +1,5 @@
 #pragma once
 
-// The progress channel now lives in platform/handover, with one event-loop
-// pump per toolkit; this name stays for the code that still includes it.
+// The progress channel lives in platform/handover, with one event-loop pump
+// per toolkit; this name stays for the benchmarks, which still include it.
 #include "platform/handover/Handover.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/gui/MessageBox.h"
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 
 namespace tarn {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Timer.h"
 #include "platform/gui/qt/Widgets.h"
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 #include "tests/common/TempDir.h"
 #include "update/run/GFilesThread.h"
 

@@ -7,7 +7,7 @@
 #ifdef TARN_TESTS_WITHOUT_QT
 #include "platform/os/LoopChannel.h"
 #else
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 #endif
 
 namespace tarn::test {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 #include "tests/common/WorkerHarness.h"
 
 namespace tarn {

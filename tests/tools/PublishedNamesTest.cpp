@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/NginxServer.h"
 #include "tests/common/RecordingReceiver.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 #include "support/Md5.h"
 #include "support/StringHelpers.h"
 #include "tests/common/BZip2Data.h"

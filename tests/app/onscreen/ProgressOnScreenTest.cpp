@@ -15,7 +15,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/SmoothLabel.h"
 #include "platform/gui/qt/Widgets.h"
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 #include "tests/common/BZip2Data.h"
 #include "tests/common/HttpTestServer.h"
 #include "tests/common/PatchSet.h"
