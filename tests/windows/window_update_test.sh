@@ -96,23 +96,25 @@ sed "s|^PatchUrl=.*|PatchUrl=http://127.0.0.1:$port/|" \
   "$(dirname "$0")/../../scripts/sample-options.ini" >"$game/options.ini"
 
 # The run log lives in the prefix's local application data; a run's last
-# line is its result.
-results() {
+# line is its result. Earlier runs' logs go, so that whatever a result line
+# says is this test's.
+log() {
   find "$WINEPREFIX/drive_c/users" -path '*/TarnUpdater/launcher.log' -exec cat {} + 2>/dev/null |
-    tr -d '\r' | grep '^.*result: ' || true
+    tr -d '\r'
 }
-before=$(results | wc -l)
+results() { log | grep 'result: ' || true; }
+find "$WINEPREFIX/drive_c/users" -path '*/TarnUpdater/launcher.log*' -delete 2>/dev/null || true
 
 (cd "$game" && exec wine "$exe") </dev/null >"$work/launcher.out" 2>"$work/launcher.err" &
 
 window=
 for _ in $(seq 1 600); do
   window=$(xdotool search --onlyvisible --name '^TarnUpdater$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && [ "$(results | wc -l)" -gt "$before" ] && break
+  [ -n "$window" ] && [ -n "$(results)" ] && break
   sleep 0.2
 done
 [ -n "$window" ] || fail "no window named TarnUpdater appeared"
-results | tail -n +"$((before + 1))" >"$work/log.txt"
+results >"$work/log.txt"
 [ -s "$work/log.txt" ] || fail "the run did not finish in two minutes"
 grep -q 'result: updated' "$work/log.txt" || fail "the run's result: $(cat "$work/log.txt")"
 differs=$( (cd "$published" && find . -type f) | while read -r f; do
@@ -144,10 +146,6 @@ esac
 
 # A second launcher in the same folder asks the running one to come to the
 # front and leaves at once.
-log() {
-  find "$WINEPREFIX/drive_c/users" -path '*/TarnUpdater/launcher.log' -exec cat {} + 2>/dev/null |
-    tr -d '\r'
-}
 asked=$(log | grep -c 'brought the window to the front' || true)
 status=0
 (cd "$game" && exec timeout 60 wine "$exe") </dev/null >"$work/second.out" 2>"$work/second.err" ||
