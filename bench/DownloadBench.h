@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/handover/Handover.h"
 #include "platform/os/ProgressChannel.h"
-#include "platform/qt/Handover.h"
 #include "update/run/GFilesThread.h"
 #include "update/run/ProgressReceiver.h"
 

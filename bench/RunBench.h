@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench/DownloadBench.h"
+#include "platform/handover/Handover.h"
 #include "platform/os/Paths.h"
-#include "platform/qt/Handover.h"
 #include "update/run/GFilesThread.h"
 #include "update/run/ProgressReceiver.h"
 

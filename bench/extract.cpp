@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "bench/DownloadBench.h"
+#include "platform/handover/Handover.h"
 #include "platform/os/Errors.h"
-#include "platform/qt/Handover.h"
 #include "update/run/GFilesThread.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // back) on a real Qt event loop, against Qt's own blocking queued call. The
 // channel without a toolkit (the terminal's) is shown beside it.
 
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -14,7 +14,7 @@
 
 #include "controls/ALProgressBar.h"
 #include "platform/gui/Form.h"
-#include "platform/qt/Handover.h"
+#include "platform/handover/Handover.h"
 
 namespace {
 
