@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the engine, its tests and the console launcher for 64-bit Windows
+# Builds the engine, its tests and the launcher with its window for 64-bit Windows
 # into build/windows (mingw-w64, everything static), runs the tests under
 # Wine, and packs the launcher with a sample options.ini into
 # build/dist/tarn-updater-<version>-windows-x86_64.zip. Installs what is
@@ -22,7 +22,8 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 echo "== windows build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DTARN_WINDOWS_PREFIXES="$prefixes" -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
+  -DTARN_WINDOWS_PREFIXES="$prefixes" -DCMAKE_BUILD_TYPE=Debug -DTARN_WINDOWS_GUI=ON \
+  "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
 
@@ -34,7 +35,7 @@ ctest_done=$(date +%s)
 
 # The launcher on a game that the Linux publisher made: the publisher is
 # built for this machine, apart from build/windows.
-echo "== the launcher's terminal run under Wine"
+echo "== the launcher and its window under Wine"
 publisher=$root/build/windows-publisher
 cmake -S . -B "$publisher" -G Ninja -DTARN_BUILD_GUI=OFF -DTARN_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
@@ -42,11 +43,16 @@ cmake --build "$publisher" -j "$jobs" --target tarn-publish >"$build/publisher-b
   { tail -n 20 "$build/publisher-build.log"; exit 1; }
 publisher_built=$(date +%s)
 scripts_passed=0 scripts_failed=0 scripts_skipped=0
-for test in tests/windows/*_test.sh; do
-  log=$build/$(basename "$test" .sh).log
+for test in tests/windows/*_test.sh tests/gui-win32/run.sh; do
+  name=$(basename "$(dirname "$test")")-$(basename "$test" .sh)
+  log=$build/$name.log
   result=0
-  bash "$test" "$build/bin/tarn-updater.exe" "$publisher/bin/tarn-publish" "$build/wine-prefix" \
-    >"$log" 2>&1 || result=$?
+  if [ "$test" = tests/gui-win32/run.sh ]; then
+    bash "$test" "$build" >"$log" 2>&1 || result=$?
+  else
+    bash "$test" "$build/bin/tarn-updater.exe" "$publisher/bin/tarn-publish" "$build/wine-prefix" \
+      "$build/$name.png" >"$log" 2>&1 || result=$?
+  fi
   if [ "$result" -eq 0 ]; then
     scripts_passed=$((scripts_passed + 1))
     echo "$test: passed"

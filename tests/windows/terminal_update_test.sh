@@ -106,13 +106,15 @@ files=$(tail -n +"$((before + 1))" "$work/server.log" | grep '"GET ' | grep -vc 
 [ "$files" -eq 0 ] || fail "the second run fetched $files game files"
 same_as_published >/dev/null || fail "the second run changed the game"
 
-# Asked for the window, this build says once that it has none and runs in the
-# terminal.
-status=0
-run run3 || status=$?
-[ "$status" -eq 0 ] || fail "the run that asked for the window exited with $status"
-grep -qx 'result: up to date' <(tr -d '\r' <"$work/run3.out") ||
-  fail "the run that asked for the window: $(cat "$work/run3.out")"
-notices=$(grep -c 'no window' "$work/run3.err" || true)
-[ "$notices" -eq 1 ] || fail "the run that asked for the window said $notices times that there is none"
+# A build without a window, asked for one, says once that it has none and
+# runs in the terminal. A build with one needs a display: its own test has it.
+if wine "$exe" --self-test </dev/null 2>/dev/null | grep -q 'no window in this build'; then
+  status=0
+  run run3 || status=$?
+  [ "$status" -eq 0 ] || fail "the run that asked for the window exited with $status"
+  grep -qx 'result: up to date' <(tr -d '\r' <"$work/run3.out") ||
+    fail "the run that asked for the window: $(cat "$work/run3.out")"
+  notices=$(grep -c 'no window' "$work/run3.err" || true)
+  [ "$notices" -eq 1 ] || fail "the run that asked for the window said $notices times that there is none"
+fi
 echo "passed: an old game folder updated under Wine, and later runs had nothing to do"
