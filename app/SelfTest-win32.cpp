@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "app/BundledFonts.h"
@@ -9,6 +10,7 @@
 #include "app/SelfTestChecks.h"
 #include "assets/Artwork.h"
 #include "platform/gui/Picture.h"
+#include "support/RunLog.h"
 
 namespace tarn {
 namespace {
@@ -21,7 +23,8 @@ TFindings CheckPictures() {
     try {
       const TPixels image = LoadImageResource(picture.Path);
       findings.AddPicture(picture, true, image.Width(), image.Height());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      LogLine(std::string("self-test: picture ") + picture.Path + ": " + error.what());
       findings.AddPicture(picture, false, 0, 0);
     }
   }
