@@ -20,10 +20,14 @@ run_suite() {
 }
 
 run_suite debug -DCMAKE_BUILD_TYPE=Debug
+# The sanitizer builds are for their checks, not for a debugger: -O1 with line
+# tables compiles in about 60 % of the time of -O2 -g, and the reports keep
+# their files and lines.
+checked=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_SANITIZE=ON
+  run_suite asan "${checked[@]}" -DTARN_SANITIZE=ON
 # strict_memcmp=0: the patch maker's suffix search compares up to 64 KiB a
 # time and stops at the first difference; checked as full reads, its tests
 # took minutes under ThreadSanitizer instead of a second.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:strict_memcmp=0:suppressions=$PWD/tests/tsan.supp" \
-  run_suite tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TSAN=ON -DTARN_BUILD_GUI=OFF
+  run_suite tsan "${checked[@]}" -DTARN_TSAN=ON -DTARN_BUILD_GUI=OFF
