@@ -17,7 +17,14 @@ echo "== clang-tidy"
 # sign changes are left out of -Wconversion as GCC does (see tarn_strict).
 root=$(pwd)
 start=$SECONDS
-run-clang-tidy -quiet -j2 -p "$build" -extra-arg=-Wno-unknown-warning-option \
+# The tests' precompiled header is GCC's, which clang cannot read: clang-tidy
+# gets the commands without it, so each source is checked with the includes
+# it names itself. The precompiled header's own sources are not ours to check.
+tidy=$build/tidy
+mkdir -p "$tidy"
+sed -E 's# -Winvalid-pch##; s# -include [^ ]*/cmake_pch\.hxx##' "$build/compile_commands.json" \
+  >"$tidy/compile_commands.json"
+run-clang-tidy -quiet -j2 -p "$tidy" -extra-arg=-Wno-unknown-warning-option \
   -extra-arg=-Wno-sign-conversion \
   "^$root/(app|assets|bench|controls|fuzz|platform|support|tests|tools|update)/.*\\.cpp\$" \
   >"$build/clang-tidy.log" 2>&1 || status=$?
