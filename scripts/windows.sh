@@ -4,8 +4,10 @@
 # Wine, and packs the launcher with a sample options.ini into
 # build/dist/tarn-updater-<version>-windows-x86_64.zip. Installs what is
 # missing; the cross-built libraries are cached under
-# /var/cache/tarn-updater/, the Wine prefix under build/windows/, and the
-# Linux publisher that the launcher's test publishes with under
+# /var/cache/tarn-updater/ and the Wine prefix under build/windows/. The
+# launcher's tests publish with the Linux publisher and set the Linux
+# launcher's window beside the Windows one: both are taken from
+# $TARN_LINUX_BIN (default build/debug/bin) when it holds both, else built in
 # build/windows-publisher/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,15 +35,22 @@ ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/ctest.log" 2>&
 grep -E '^ *[0-9]+/[0-9]+ Test|tests passed|FAILED|Failed' "$build/ctest.log" | tail -n 40 || true
 ctest_done=$(date +%s)
 
-# The launcher on a game that the Linux publisher made: the publisher is
-# built for this machine, apart from build/windows.
+# The launcher on a game that the Linux publisher made, beside the Linux
+# launcher: both are programs for this machine. A Linux build that has them
+# already (CI's build/debug) is used as it is, so nothing is built twice.
 echo "== the launcher and its window under Wine"
-publisher=$root/build/windows-publisher
-cmake -S . -B "$publisher" -G Ninja -DTARN_BUILD_GUI=OFF -DTARN_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
-cmake --build "$publisher" -j "$jobs" --target tarn-publish >"$build/publisher-build.log" 2>&1 ||
-  { tail -n 20 "$build/publisher-build.log"; exit 1; }
-publisher_built=$(date +%s)
+linux_bin=$(realpath -m "${TARN_LINUX_BIN:-$root/build/debug/bin}")
+if [ -x "$linux_bin/tarn-publish" ] && [ -x "$linux_bin/tarn-updater" ]; then
+  echo "Linux programs from $linux_bin"
+else
+  linux_build=$root/build/windows-publisher
+  linux_bin=$linux_build/bin
+  cmake -S . -B "$linux_build" -G Ninja -DTARN_BUILD_GUI=ON -DTARN_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
+  cmake --build "$linux_build" -j "$jobs" --target tarn-publish tarn-updater \
+    >"$build/linux-build.log" 2>&1 || { tail -n 20 "$build/linux-build.log"; exit 1; }
+fi
+linux_built=$(date +%s)
 scripts_passed=0 scripts_failed=0 scripts_skipped=0
 for test in tests/windows/*_test.sh tests/gui-win32/run.sh; do
   name=$(basename "$(dirname "$test")")-$(basename "$test" .sh)
@@ -50,8 +59,8 @@ for test in tests/windows/*_test.sh tests/gui-win32/run.sh; do
   if [ "$test" = tests/gui-win32/run.sh ]; then
     bash "$test" "$build" >"$log" 2>&1 || result=$?
   else
-    bash "$test" "$build/bin/tarn-updater.exe" "$publisher/bin/tarn-publish" "$build/wine-prefix" \
-      "$build/$name.png" >"$log" 2>&1 || result=$?
+    bash "$test" "$build/bin/tarn-updater.exe" "$linux_bin/tarn-publish" "$build/wine-prefix" \
+      "$build/$name.png" "$linux_bin/tarn-updater" >"$log" 2>&1 || result=$?
   fi
   if [ "$result" -eq 0 ]; then
     scripts_passed=$((scripts_passed + 1))
@@ -88,8 +97,8 @@ echo "$zip_file ($(stat -c %s "$zip_file") bytes; tarn-updater.exe $(stat -c %s 
 total=$(grep -oE 'tests failed out of [0-9]+' "$build/ctest.log" | grep -oE '[0-9]+$' || echo 0)
 failed=$(grep -oE '[0-9]+ tests failed out of' "$build/ctest.log" | grep -oE '^[0-9]+' || echo 0)
 echo "windows: libraries $((libraries_done - started)) s, build $((built - libraries_done)) s," \
-  "publisher $((publisher_built - ctest_done)) s," \
-  "tests $((ctest_done - built + tested - publisher_built)) s; $(ls "$build"/bin/*.exe | wc -l) programs"
+  "Linux programs $((linux_built - ctest_done)) s," \
+  "tests $((ctest_done - built + tested - linux_built)) s; $(ls "$build"/bin/*.exe | wc -l) programs"
 echo "windows: $((total - failed + scripts_passed)) passed, $((failed + scripts_failed)) failed," \
   "$scripts_skipped script tests skipped"
 exit "$status"
