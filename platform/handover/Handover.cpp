@@ -47,10 +47,12 @@ void THandover::Synchronize(void (*call)(void*), void* context) {
     }
   }
   if (!done) {
+    // A condition variable rather than the atomic's own wait: where the
+    // system has no futex (Windows), the library's emulation of that wait
+    // can miss the notification and leave the worker asleep for good.
     sleeping_.store(true);
-    for (std::uint32_t seen = completed_.load(); seen != sequence; seen = completed_.load()) {
-      completed_.wait(seen);
-    }
+    std::unique_lock asleep(sleep_);
+    workerWake_.wait(asleep, [&] { return completed_.load() == sequence; });
     sleeping_.store(false, std::memory_order_relaxed);
   }
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -73,7 +75,12 @@ void THandover::Serve() {
       }
       inCall_ = false;
       completed_.store(request);
-      if (sleeping_.load()) completed_.notify_one();
+      if (sleeping_.load()) {
+        // Taken and let go so the worker is either before its check, and sees
+        // the completion, or inside its wait, and gets the notification.
+        { const std::lock_guard lock(sleep_); }
+        workerWake_.notify_one();
+      }
       lastCall = Clock::now();
       if (lastCall - sliceStart > kWindowSlice) break;
       continue;

@@ -8,6 +8,7 @@
 // loop. Nothing spins unless a hand-over is under way.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -50,8 +51,10 @@ class THandover : public TProgressChannel {
   std::atomic<std::uint32_t> requested_{0};  // sequence number of the last request
   std::atomic<std::uint32_t> completed_{0};  // sequence number of the last completion
   std::atomic<bool> serving_{false};         // the window thread is in its serving slice
-  std::atomic<bool> sleeping_{false};        // the worker waits on completed_
-  bool inCall_ = false;                      // window thread: a call is running
+  std::atomic<bool> sleeping_{false};        // the worker waits on workerWake_
+  std::mutex sleep_;                         // pairs the worker's check with its wake-up
+  std::condition_variable workerWake_;
+  bool inCall_ = false;  // window thread: a call is running
 };
 
 }  // namespace tarn
