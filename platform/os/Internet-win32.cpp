@@ -89,12 +89,27 @@ TInternetFailure Classify(DWORD code) {
   }
 }
 
-// The proxy the user set for the system, applied to a new session; an
-// automatic configuration is asked per address (AutomaticProxyFor).
+// The proxy the user set for the system, applied to a new session; the
+// script of an automatic configuration is asked per address
+// (AutomaticProxyFor).
 struct ProxySettings {
-  bool automatic = false;
-  std::wstring configurationUrl;
+  std::wstring configurationUrl;  // empty: no script
 };
+
+// Where the network offers its configuration script (DHCP, then DNS), or
+// nothing. The answer is the same for every address, and looking costs tens
+// of milliseconds each time under Wine, which keeps no cache of it: a session
+// looks once, and a network without a script costs no request anything.
+std::wstring DetectConfigurationUrl() {
+  wchar_t* url = nullptr;
+  if (!::WinHttpDetectAutoProxyConfigUrl(
+          WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A, &url)) {
+    return {};
+  }
+  std::wstring found = url != nullptr ? url : L"";
+  if (url != nullptr) ::GlobalFree(url);
+  return found;
+}
 
 ProxySettings ApplyUserProxy(HINTERNET session) {
   ProxySettings settings;
@@ -105,8 +120,11 @@ ProxySettings ApplyUserProxy(HINTERNET session) {
                              config.lpszProxyBypass};
     ::WinHttpSetOption(session, WINHTTP_OPTION_PROXY, &proxy, sizeof proxy);
   }
-  settings.automatic = config.fAutoDetect != FALSE || config.lpszAutoConfigUrl != nullptr;
-  if (config.lpszAutoConfigUrl != nullptr) settings.configurationUrl = config.lpszAutoConfigUrl;
+  if (config.lpszAutoConfigUrl != nullptr) {
+    settings.configurationUrl = config.lpszAutoConfigUrl;
+  } else if (config.fAutoDetect != FALSE) {
+    settings.configurationUrl = DetectConfigurationUrl();
+  }
   for (wchar_t* text : {config.lpszProxy, config.lpszProxyBypass, config.lpszAutoConfigUrl}) {
     if (text != nullptr) ::GlobalFree(text);
   }
@@ -134,15 +152,10 @@ const Session* SessionFor(const std::string& agent) {
 }
 
 void AutomaticProxyFor(const Session& session, HINTERNET request, const std::wstring& url) {
-  if (!session.proxy.automatic) return;
+  if (session.proxy.configurationUrl.empty()) return;
   WINHTTP_AUTOPROXY_OPTIONS options{};
-  if (session.proxy.configurationUrl.empty()) {
-    options.dwFlags = WINHTTP_AUTOPROXY_AUTO_DETECT;
-    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
-  } else {
-    options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = session.proxy.configurationUrl.c_str();
-  }
+  options.dwFlags = WINHTTP_AUTOPROXY_CONFIG_URL;
+  options.lpszAutoConfigUrl = session.proxy.configurationUrl.c_str();
   options.fAutoLogonIfChallenged = TRUE;
   WINHTTP_PROXY_INFO proxy{};
   if (::WinHttpGetProxyForUrl(session.handle.get(), url.c_str(), &options, &proxy)) {
