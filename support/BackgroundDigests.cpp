@@ -8,7 +8,6 @@ constexpr std::size_t kMaxPending = 8;
 TBackgroundDigests::TBackgroundDigests(bool withSha256) {
   MD5Init(context_);
   if (withSha256) sha256_.emplace();
-  thread_ = std::thread([this] { Digest(); });
 }
 
 TBackgroundDigests::~TBackgroundDigests() {
@@ -21,6 +20,13 @@ TBackgroundDigests::~TBackgroundDigests() {
 }
 
 void TBackgroundDigests::Add(const char* data, std::size_t size) {
+  if (!thread_.joinable()) {
+    if (size <= kDigestedInline - digestedInline_) {
+      digestedInline_ += size;
+      return Update(data, size);
+    }
+    thread_ = std::thread([this] { Digest(); });
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return pending_.size() < kMaxPending; });
   std::vector<char> piece;
@@ -43,11 +49,15 @@ void TBackgroundDigests::Digest() {
     pending_.pop_front();
     lock.unlock();
     changed_.notify_all();
-    MD5Update(context_, piece.data(), static_cast<std::uint32_t>(piece.size()));
-    if (sha256_) sha256_->Update(piece.data(), piece.size());
+    Update(piece.data(), piece.size());
     lock.lock();
     spare_.push_back(std::move(piece));
   }
+}
+
+void TBackgroundDigests::Update(const char* data, std::size_t size) {
+  MD5Update(context_, data, static_cast<std::uint32_t>(size));
+  if (sha256_) sha256_->Update(data, size);
 }
 
 TBackgroundDigests::Hex TBackgroundDigests::Finish() {
@@ -56,7 +66,7 @@ TBackgroundDigests::Hex TBackgroundDigests::Finish() {
     finished_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   Hex hex{DigestToHex(MD5Final(context_)), {}};
   if (sha256_) hex.Sha256 = Sha256ToHex(sha256_->Final());
   return hex;

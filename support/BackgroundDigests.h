@@ -17,7 +17,10 @@ namespace tarn {
 // MD5, and SHA-256 when asked, of a stream of pieces, computed on a thread
 // of its own so that a producer bound to one core (bzip2 unpacking) does not
 // pay for it. Pieces are copied; at most a few are held at once, after which
-// Add waits.
+// Add waits. The first kDigestedInline bytes are digested in Add itself, and
+// the thread starts only for a stream longer than that: most files of a game
+// are small, and a thread costs more to start than their digests (under Wine
+// several milliseconds, more than a megabyte's digest).
 class TBackgroundDigests {
  public:
   struct Hex {
@@ -34,8 +37,11 @@ class TBackgroundDigests {
   // The digests of everything added.
   Hex Finish();
 
+  static constexpr std::size_t kDigestedInline = 1024 * 1024;
+
  private:
   void Digest();
+  void Update(const char* data, std::size_t size);
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -44,7 +50,8 @@ class TBackgroundDigests {
   bool finished_ = false;
   MD5Context context_{};
   std::optional<Sha256Hasher> sha256_;
-  std::thread thread_;
+  std::size_t digestedInline_ = 0;
+  std::thread thread_;  // started by the first piece past kDigestedInline
 };
 
 }  // namespace tarn

@@ -91,18 +91,24 @@ TEST_F(Md5Test, MatchesOpenSslOnTheRfcSuiteAndAroundThePaddingBoundaries) {
   }
 }
 
-// Pieces handed to the digest thread in order, many more than it holds at once.
+// Pieces handed to the digest thread in order, many more than it holds at once;
+// a stream no longer than what is digested in place, and one that goes on
+// past it on the thread.
 TEST_F(Md5Test, BackgroundDigestsEqualTheDigestsOfTheWhole) {
-  const std::string data = RandomBytes(5 * 1024 * 1024 + 3, 7);
-  TBackgroundDigests digest(true);
-  for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
-    const std::size_t n = std::min<std::size_t>((i * 7919) % 70000 + 1, data.size() - at);
-    digest.Add(data.data() + at, n);
-    at += n;
+  for (const std::size_t size :
+       {TBackgroundDigests::kDigestedInline, std::size_t{5 * 1024 * 1024 + 3}}) {
+    const std::string data = RandomBytes(size, 7);
+    TBackgroundDigests digest(true);
+    for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
+      const std::size_t n = std::min<std::size_t>((i * 7919) % 70000 + 1, data.size() - at);
+      digest.Add(data.data() + at, n);
+      at += n;
+    }
+    const auto hex = digest.Finish();
+    const std::string name = "whole" + std::to_string(size);
+    EXPECT_EQ(hex.Md5, OracleMd5(Write(name, data))) << size;
+    EXPECT_EQ(hex.Sha256, Sha256ToHex(Sha256File(dir_.SystemPath() + name))) << size;
   }
-  const auto hex = digest.Finish();
-  EXPECT_EQ(hex.Md5, OracleMd5(Write("whole", data)));
-  EXPECT_EQ(hex.Sha256, Sha256ToHex(Sha256File(dir_.SystemPath() + "whole")));
   EXPECT_EQ(TBackgroundDigests().Finish().Md5, kEmptyDigest);
   EXPECT_EQ(TBackgroundDigests().Finish().Sha256, "") << "only when asked for";
 }
