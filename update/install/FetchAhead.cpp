@@ -49,34 +49,39 @@ class TFetchAhead::EntryRoom final : public TWriteRoom {
 };
 
 // A place among the unpackers, held for one entry's unpacking; the earliest
-// entry waiting gets the next free one.
+// entry waiting gets the next free one. turn is the wake-up of the fetcher
+// that waits.
 class TFetchAhead::UnpackTurn {
  public:
-  UnpackTurn(TFetchAhead& ahead, std::size_t index, const std::stop_token& stop) : ahead_(ahead) {
+  UnpackTurn(TFetchAhead& ahead, std::size_t index, const std::stop_token& stop,
+             std::condition_variable& turn)
+      : ahead_(ahead) {
+    std::condition_variable* next = nullptr;
+    bool stopped = false;
     {
       std::unique_lock guard(ahead_.lock_);
-      ahead_.awaitingUnpack_.insert(index);
-      ahead_.room_.wait(guard, [&] {
+      ahead_.awaitingUnpack_.emplace(index, &turn);
+      turn.wait(guard, [&] {
         return stop.stop_requested() || (ahead_.unpacking_ < ahead_.limits_.Unpackers &&
-                                         *ahead_.awaitingUnpack_.begin() == index);
+                                         ahead_.awaitingUnpack_.begin()->first == index);
       });
       ahead_.awaitingUnpack_.erase(index);
-      if (stop.stop_requested()) {
-        guard.unlock();
-        ahead_.room_.notify_all();
-        throw Abandoned{};
-      }
-      ++ahead_.unpacking_;
+      stopped = stop.stop_requested();
+      if (!stopped) ++ahead_.unpacking_;
+      // The next one waiting may take a place still free.
+      next = ahead_.NextUnpackerLocked();
     }
-    // The next one waiting may take a place still free.
-    ahead_.room_.notify_all();
+    if (next != nullptr) next->notify_one();
+    if (stopped) throw Abandoned{};
   }
   ~UnpackTurn() {
+    std::condition_variable* next = nullptr;
     {
       const std::lock_guard guard(ahead_.lock_);
       --ahead_.unpacking_;
+      next = ahead_.NextUnpackerLocked();
     }
-    ahead_.room_.notify_all();
+    if (next != nullptr) next->notify_one();
   }
   UnpackTurn(const UnpackTurn&) = delete;
   UnpackTurn& operator=(const UnpackTurn&) = delete;
@@ -93,6 +98,7 @@ struct TFetchAhead::Work {
   std::string Target;
   std::stop_token Stop;
   EntryRoom& Room;
+  std::condition_variable& Turn;  // the fetcher's wake-up for its unpacking turn
 };
 
 struct TFetchAhead::Job {
@@ -138,7 +144,10 @@ TFetchAhead::TFetchAhead(const std::vector<PatchEntry>& entries, std::string bas
       book_(entries.size(), limits_.Disk, limits_.RoomStep) {
   const std::size_t threads =
       std::min(std::max<std::size_t>(limits_.Connections, 1), entries.size());
-  for (std::size_t i = 0; i < threads; ++i) fetchers_.emplace_back([this] { Fetcher(); });
+  turns_ = std::make_unique<std::condition_variable[]>(threads);
+  for (std::size_t i = 0; i < threads; ++i) {
+    fetchers_.emplace_back([this, &turn = turns_[i]] { Fetcher(turn); });
+  }
 }
 
 TFetchAhead::~TFetchAhead() {
@@ -149,6 +158,7 @@ TFetchAhead::~TFetchAhead() {
   }
   room_.notify_all();
   changed_.notify_all();
+  for (std::size_t i = 0; i < fetchers_.size(); ++i) turns_[i].notify_all();
   fetchers_.clear();  // joins
 }
 
@@ -160,7 +170,7 @@ std::size_t TFetchAhead::NextToStart() {
   return entries_.size();
 }
 
-void TFetchAhead::Fetcher() {
+void TFetchAhead::Fetcher(std::condition_variable& turn) {
   for (;;) {
     std::size_t index = 0;
     {
@@ -183,7 +193,7 @@ void TFetchAhead::Fetcher() {
       book_.Begin(index, ExtractFilePath(baseDir_ + entries_[index].Path),
                   ListedSize(entries_[index]));
     }
-    Prepare(index);
+    Prepare(index, turn);
   }
 }
 
@@ -198,12 +208,12 @@ bool TFetchAhead::MayStart(std::size_t index) const {
          !heldPaths_.contains(entry.Path);
 }
 
-void TFetchAhead::Prepare(std::size_t index) {
+void TFetchAhead::Prepare(std::size_t index, std::condition_variable& turn) {
   Job& job = jobs_[index];
   const PatchEntry& entry = entries_[index];
   const std::string target = baseDir_ + entry.Path;
   try {
-    PrepareOrThrow(index, job);
+    PrepareOrThrow(index, job, turn);
     return;
   } catch (const Abandoned&) {
     DropDownloads(target);
@@ -247,7 +257,7 @@ void TFetchAhead::Unplan(Job& job, std::int64_t bytes) {
   job.Unplanned = bytes;
 }
 
-void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
+void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job, std::condition_variable& turn) {
   const PatchEntry& entry = entries_[index];
   std::stop_token stop;
   {
@@ -260,7 +270,7 @@ void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job) {
   if (!DirectoryExists(directory)) ForceDirectories(directory);
 
   EntryRoom room(*this, index);
-  const Work work{index, job, entry, target, stop, room};
+  const Work work{index, job, entry, target, stop, room, turn};
   if (const DeltaPatch* patch = patches_.For(index)) {
     if (auto file = TryPatch(work, *patch)) {
       return Finish(index, {EntryResult::Status::Installed, {}}, std::move(file));
@@ -321,7 +331,7 @@ std::unique_ptr<TReplacementFile> TFetchAhead::ApplyFetchedPatch(const Work& wor
                                                                  const std::string& local) {
   Job& job = work.State;
   const std::uint64_t download = job.Size;
-  const UnpackTurn turn(*this, work.Index, work.Stop);
+  const UnpackTurn turn(*this, work.Index, work.Stop, work.Turn);
   job.Position = 0;
   Advance(job, Stage::Unpacking);
   auto file = patches_.Apply(local, work.Target, patch,
@@ -389,7 +399,7 @@ void TFetchAhead::FetchWholeAndUnpack(const Work& work) {
     }
   }
 
-  const UnpackTurn turn(*this, work.Index, work.Stop);
+  const UnpackTurn turn(*this, work.Index, work.Stop, work.Turn);
   job.Position = 0;
   Advance(job, Stage::Unpacking);
   const std::uint64_t download = job.Size;
@@ -533,6 +543,9 @@ void TFetchAhead::CallOffLocked(std::size_t index) {
     job.CalledOff = true;
     job.Stop.request_stop();
     room_.notify_all();
+    if (const auto waiting = awaitingUnpack_.find(index); waiting != awaitingUnpack_.end()) {
+      waiting->second->notify_one();
+    }
     return;
   }
   if (job.Result.Result == EntryResult::Status::Installed) {
@@ -541,6 +554,12 @@ void TFetchAhead::CallOffLocked(std::size_t index) {
   } else {
     book_.Drop(index);
   }
+}
+
+// The wake-up of the earliest entry waiting to unpack, when a place is free.
+std::condition_variable* TFetchAhead::NextUnpackerLocked() const {
+  if (awaitingUnpack_.empty() || unpacking_ >= limits_.Unpackers) return nullptr;
+  return awaitingUnpack_.begin()->second;
 }
 
 void TFetchAhead::StartAgainLocked(std::size_t index) {

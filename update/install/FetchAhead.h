@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -157,11 +158,11 @@ class TFetchAhead {
   struct Work;
   class UnpackTurn;
   class EntryRoom;
-  void Fetcher();
+  void Fetcher(std::condition_variable& turn);
   bool MayStart(std::size_t index) const;
   std::size_t NextToStart();
-  void Prepare(std::size_t index);
-  void PrepareOrThrow(std::size_t index, Job& job);
+  void Prepare(std::size_t index, std::condition_variable& turn);
+  void PrepareOrThrow(std::size_t index, Job& job, std::condition_variable& turn);
   DownloadOutcome Fetch(const Work& work, const std::string& relative, const std::string& local,
                         std::uint64_t listed);
   std::unique_ptr<TReplacementFile> TryPatch(const Work& work, const DeltaPatch& patch);
@@ -179,6 +180,7 @@ class TFetchAhead {
   void CallOffLocked(std::size_t index);
   void StartAgainLocked(std::size_t index);
   void Placed(std::size_t index);
+  std::condition_variable* NextUnpackerLocked() const;
 
   const std::vector<PatchEntry>& entries_;
   const std::string baseDir_;
@@ -200,8 +202,12 @@ class TFetchAhead {
   std::set<std::size_t> again_;  // entries called off, to start again in their turn
   TFetchAheadRoom book_;
   std::multiset<std::string> heldPaths_;
-  std::set<std::size_t> awaitingUnpack_;
+  // Entries waiting to unpack, earliest first, each with its fetcher's own
+  // wake-up: a place that frees wakes the one entry it goes to, not every
+  // fetcher (under Wine each wake-up is a round trip to the server).
+  std::map<std::size_t, std::condition_variable*> awaitingUnpack_;
   std::size_t unpacking_ = 0;
+  std::unique_ptr<std::condition_variable[]> turns_;  // one per fetcher
   std::vector<std::jthread> fetchers_;
 };
 
