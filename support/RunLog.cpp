@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
+#include "platform/os/AppendFile.h"
 #include "platform/os/LocalTime.h"
 #include "support/StateDirectory.h"
 
@@ -83,8 +83,7 @@ void Append(std::string_view text) {
   line += "  ";
   line += CutToLimit(EscapeControls(text));
   line += '\n';
-  std::ofstream out(log, std::ios::app | std::ios::binary);
-  out << line;
+  AppendToFile(log, line);
 }
 
 }  // namespace
