@@ -119,66 +119,66 @@ class OneUnpacker : public UpdateRun {
 
   OneUnpacker() {
     for (int i = 0; i < kFiles; ++i) {
-      contents.push_back(test::RandomBytes(20'000, static_cast<std::uint32_t>(i + 1)));
-      entries.push_back(ReadFilesEntry(patch.Add("files_critical", Name(i), contents.back())));
+      contents_.push_back(test::RandomBytes(20'000, static_cast<std::uint32_t>(i + 1)));
+      entries_.push_back(ReadFilesEntry(patch.Add("files_critical", Name(i), contents_.back())));
     }
-    const auto added = patch.AddPatch(Name(0), "old", contents[0]);
-    patches.ByEntry.resize(kFiles);
-    patches.ByEntry[0] =
+    const auto added = patch.AddPatch(Name(0), "old", contents_[0]);
+    patches_.ByEntry.resize(kFiles);
+    patches_.ByEntry[0] =
         DeltaPatch{test::Md5Hex("old"),
-                   test::Md5Hex(contents[0]),
+                   test::Md5Hex(contents_[0]),
                    static_cast<std::uint64_t>(std::filesystem::file_size(added.file)),
                    {}};
-    patches.Apply = [this](const std::string&, const std::string&, const DeltaPatch&,
-                           const ContentCheck&, TWriteRoom&,
-                           const std::function<void(std::uint64_t, std::uint64_t)>& progress)
+    patches_.Apply = [this](const std::string&, const std::string&, const DeltaPatch&,
+                            const ContentCheck&, TWriteRoom&,
+                            const std::function<void(std::uint64_t, std::uint64_t)>& progress)
         -> std::unique_ptr<TReplacementFile> {
-      holding = true;
-      while (!letGo) {
+      holding_ = true;
+      while (!letGo_) {
         progress(0, 1);  // raises once the entry is stopped
         std::this_thread::sleep_for(1ms);
       }
       throw std::runtime_error("not used");  // the whole copy comes instead
     };
-    limits.Unpackers = 1;
+    limits_.Unpackers = 1;
   }
 
   // Entry 0 holds the place and every other entry is in, waiting for it.
   bool AllWaitingBehindTheFirst(TFetchAhead& ahead) {
-    if (!holding) return false;
+    if (!holding_) return false;
     for (std::size_t i = 1; i < kFiles; ++i) {
       if (!ahead.Watch(i, TFetchAhead::Stage::Unpacking, 0ms).Arrived) return false;
     }
     return true;
   }
 
-  std::vector<PatchEntry> entries;
-  std::vector<std::string> contents;
-  EntryPatches patches;
-  TFetchAhead::Limits limits;
-  std::atomic<bool> holding{false}, letGo{false};
+  std::vector<PatchEntry> entries_;
+  std::vector<std::string> contents_;
+  EntryPatches patches_;
+  TFetchAhead::Limits limits_;
+  std::atomic<bool> holding_{false}, letGo_{false};
 };
 
 TEST_F(OneUnpacker, EveryEntryWaitingToUnpackGetsItsTurn) {
   const test::ScopedCurrentDir here(game);
   {
-    TFetchAhead ahead(entries, GetCurrentDir() + "\\", {server.Url("/")}, 0, limits, patches);
+    TFetchAhead ahead(entries_, GetCurrentDir() + "\\", {server.Url("/")}, 0, limits_, patches_);
     ASSERT_TRUE(test::WaitUntil([&] { return AllWaitingBehindTheFirst(ahead); }));
-    letGo = true;
+    letGo_ = true;
     for (std::size_t i = 0; i < kFiles; ++i) {
       auto prepared = ahead.Take(i);
       ASSERT_EQ(prepared.Result.Result, EntryResult::Status::Installed) << prepared.Result.Reason;
       prepared.File->Commit();
     }
   }
-  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(Game(Name(i)), contents[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(Game(Name(i)), contents_[static_cast<std::size_t>(i)]);
 }
 
 // Ending the pass reaches the fetchers waiting for a place to unpack.
 TEST_F(OneUnpacker, AStopReachesTheEntriesWaitingToUnpack) {
   const test::ScopedCurrentDir here(game);
   {
-    TFetchAhead ahead(entries, GetCurrentDir() + "\\", {server.Url("/")}, 0, limits, patches);
+    TFetchAhead ahead(entries_, GetCurrentDir() + "\\", {server.Url("/")}, 0, limits_, patches_);
     ASSERT_TRUE(test::WaitUntil([&] { return AllWaitingBehindTheFirst(ahead); }));
   }
   EXPECT_EQ(test::ListTree(game), "") << "nothing is left behind";
