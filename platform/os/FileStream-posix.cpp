@@ -57,6 +57,11 @@ void TFileStream::Close() {
   if (::close(fd) != 0) throw EInOutError(errno);
 }
 
+int TFileStream::CloseAndRename(const std::filesystem::path& target) {
+  Close();
+  return RenameFile(ToNativePath(fileName_), target);
+}
+
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;

@@ -1,6 +1,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
 
 #include "platform/os/Errors.h"
 #include "platform/os/FileStream.h"
@@ -22,6 +25,21 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 HANDLE Open(const std::filesystem::path& path, DWORD access, DWORD disposition) {
   return ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
+}
+
+// Gives the open file the name target, replacing the file there; false when
+// the system refuses (a handle without delete access among others).
+bool RenameOpenFile(HANDLE file, const std::filesystem::path& target) {
+  const std::wstring& name = target.native();
+  const std::size_t nameBytes = (name.size() + 1) * sizeof(wchar_t);
+  std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.c_str(), nameBytes);
+  return ::SetFileInformationByHandle(file, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
 }
 
 }  // namespace
@@ -52,7 +70,8 @@ TFileStream::TFileStream(std::string_view path, TFileMode mode, mode_t /*createP
       if (file == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());
       break;
     case TFileMode::fmCreateNew:
-      file = Open(native, kReadWrite, CREATE_NEW);
+      // A new file is made to be renamed into place: through this handle.
+      file = Open(native, kReadWrite | DELETE, CREATE_NEW);
       if (file == INVALID_HANDLE_VALUE) throw EFCreateError(path, LastError());
       break;
   }
@@ -68,6 +87,15 @@ void TFileStream::Close() {
   const HANDLE file = Native(handle_);
   handle_ = kNoHandle;
   if (!::CloseHandle(file)) throw EInOutError(LastError());
+}
+
+int TFileStream::CloseAndRename(const std::filesystem::path& target) {
+  if (handle_ != kNoHandle && RenameOpenFile(Native(handle_), target)) {
+    Close();
+    return 0;
+  }
+  Close();
+  return RenameFile(ToNativePath(fileName_), target);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,13 @@ class TFileStream : public TStream {
 
   // Closes now, reporting a failed close (deferred write errors) as EInOutError.
   void Close();
+  // Closes the file and gives it the name target (in the system's form),
+  // replacing the file there. 0, or the system's error code when the rename
+  // failed (the file keeps its name). On POSIX systems a failed close raises
+  // before anything is renamed. Windows renames a file made by fmCreateNew
+  // through its open handle and closes it after: the file is not opened again
+  // by name, which under Wine is three more round trips to the server.
+  int CloseAndRename(const std::filesystem::path& target);
   // The file descriptor, or the HANDLE on Windows; kNoHandle once closed.
   std::intptr_t Handle() const { return handle_; }
   const std::string& FileName() const { return fileName_; }

@@ -72,8 +72,7 @@ void TReplacementFile::CreateTemporary() {
 
 void TReplacementFile::Commit() {
   ApplyReplacementPermissions(*stream_, target_);
-  stream_->Close();
-  if (const int error = RenameFile(temporary_, target_); error != 0) {
+  if (const int error = stream_->CloseAndRename(target_); error != 0) {
     throw EFCreateError(targetName_, error);
   }
   committed_ = true;

@@ -139,6 +139,24 @@ TEST_F(WindowsPlatform, StreamsCreateTruncateAndLetOthersRemoveAnOpenFile) {
   EXPECT_TRUE(IsNotFoundError(RenameFile(dir_ / "g.bin", dir_ / "h.bin")));
 }
 
+// A new file goes in place through the handle it was written with; where
+// that rename cannot be, the file keeps its name and the system's reason.
+TEST_F(WindowsPlatform, ANewFileIsClosedAndRenamedOverTheOldOne) {
+  WriteFile(dir_ / "f.bin", "old");
+  TFileStream made(In(".f.bin.new"), TFileMode::fmCreateNew);
+  made.WriteBuffer("new", 3);
+  EXPECT_EQ(made.CloseAndRename(dir_ / "f.bin"), 0);
+  EXPECT_EQ(made.Handle(), TFileStream::kNoHandle);
+  EXPECT_EQ(test::ListTree(dir_.Path()), "f.bin\n");
+  EXPECT_EQ(ReadFile(dir_ / "f.bin"), "new");
+
+  fs::create_directory(dir_ / "folder");
+  TFileStream blocked(In(".g.bin.new"), TFileMode::fmCreateNew);
+  EXPECT_NE(blocked.CloseAndRename(dir_ / "folder"), 0);
+  EXPECT_EQ(blocked.Handle(), TFileStream::kNoHandle);
+  EXPECT_TRUE(FileExists(In(".g.bin.new")));
+}
+
 TEST_F(WindowsPlatform, WholeFilesAreReadAndReplacedWhole) {
   const std::string path = In("record");
   EXPECT_EQ(ReplaceWholeFile(path, "first"), 0);
