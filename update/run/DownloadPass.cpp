@@ -97,21 +97,24 @@ PassResult TDownloadPass::Run(const PatchSource& source) {
 
 EntryResult TDownloadPass::InstallInTurn(TFetchAhead& ahead, std::size_t index) {
   const PatchEntry& entry = queue_[index];
-  reports_.SetStatus(kDownloading, entry.Path);
-  reports_.SetFileMax(BarValue(static_cast<std::uint64_t>(ExpectedBytes(entry, patches_, index))));
+  reports_.SetStatusAndFileMax(
+      kDownloading, entry.Path,
+      BarValue(static_cast<std::uint64_t>(ExpectedBytes(entry, patches_, index))));
   for (;;) {
     const auto progress = FollowDownload(ahead, index);
     // A file whose download failed is never shown as unpacked. One unpacked
     // ahead already still shows the step.
     if (!progress.Arrived) break;
-    reports_.SetStatus(progress.Patch ? kPatching : kExtracting, entry.Path);
-    if (progress.Reached == TFetchAhead::Stage::Done) break;
-    reports_.SetFileMax(BarValue(progress.Size));
+    const char* step = progress.Patch ? kPatching : kExtracting;
+    if (progress.Reached == TFetchAhead::Stage::Done) {
+      reports_.SetStatus(step, entry.Path);
+      break;
+    }
+    reports_.SetStatusAndFileMax(step, entry.Path, BarValue(progress.Size));
     if (FollowUnpacking(ahead, index, progress.Patch)) break;
     // Back to fetching: its patch could not be used and the whole copy
     // comes (or it gave way to an earlier file and starts again).
-    reports_.SetStatus(kDownloading, entry.Path);
-    reports_.SetFileMax(entry.Size);
+    reports_.SetStatusAndFileMax(kDownloading, entry.Path, entry.Size);
   }
   auto prepared = ahead.Take(index);
   reports_.SetFilePosition(0);

@@ -87,6 +87,17 @@ void GFilesThread::SetFileMax(std::int32_t value) {
   Report([this, value] { window_.SetFileMax(value); });
 }
 
+void GFilesThread::SetStatusAndFileMax(std::string status, std::string detail,
+                                       std::int32_t fileMax) {
+  StatusText = std::move(status);
+  DetailText = std::move(detail);
+  ProgressValue = fileMax;
+  Report([this, fileMax] {
+    window_.SetStatus(StatusText, DetailText);
+    window_.SetFileMax(fileMax);
+  });
+}
+
 void GFilesThread::SetOverallMax(std::int32_t value) {
   ProgressValue = value;
   Report([this, value] { window_.SetOverallMax(value); });

@@ -42,6 +42,10 @@ class GFilesThread : public TThread {
   // applied by the window at its own pace, always before the next operation.
   void SetStatus(std::string status, std::string detail);
   void SetFileMax(std::int32_t value);
+  // Both of the above in one hand-over: each step of a download pass names
+  // its file and sets the file bar, and under Wine every hand-over costs the
+  // worker round trips to the server.
+  void SetStatusAndFileMax(std::string status, std::string detail, std::int32_t fileMax);
   void SetOverallMax(std::int32_t value);
   void SetFilePosition(std::int32_t value);
   void SetOverallPosition(std::int32_t value);
