@@ -54,7 +54,11 @@ TEST_F(MappedFileTest, WrittenPagesSurviveTheirRelease) {
     mapped.WritableData()[4096] = 'x';
   }
   file.Close();
-  EXPECT_EQ(ReadFile(dir / "out"), std::string(4096, 'a') + "x" + std::string(2 * 4096 + 9, 'b'));
+  // Built in steps: GCC 12 warns falsely about a chain of string additions.
+  std::string expected(4096, 'a');
+  expected += 'x';
+  expected.append(2 * 4096 + 9, 'b');
+  EXPECT_EQ(ReadFile(dir / "out"), expected);
 }
 
 TEST_F(MappedFileTest, AFullDiskFailsTheAllocationNotALaterWrite) {
