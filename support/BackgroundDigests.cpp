@@ -15,7 +15,7 @@ TBackgroundDigests::~TBackgroundDigests() {
     const std::lock_guard lock(mutex_);
     finished_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -28,7 +28,7 @@ void TBackgroundDigests::Add(const char* data, std::size_t size) {
     thread_ = std::thread([this] { Digest(); });
   }
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return pending_.size() < kMaxPending; });
+  changed_.Wait(lock, [this] { return pending_.size() < kMaxPending; });
   std::vector<char> piece;
   if (!spare_.empty()) {
     piece = std::move(spare_.back());
@@ -37,18 +37,18 @@ void TBackgroundDigests::Add(const char* data, std::size_t size) {
   piece.assign(data, data + size);
   pending_.push_back(std::move(piece));
   lock.unlock();
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void TBackgroundDigests::Digest() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !pending_.empty() || finished_; });
+    changed_.Wait(lock, [this] { return !pending_.empty() || finished_; });
     if (pending_.empty()) return;
     std::vector<char> piece = std::move(pending_.front());
     pending_.pop_front();
     lock.unlock();
-    changed_.notify_all();
+    changed_.NotifyAll();
     Update(piece.data(), piece.size());
     lock.lock();
     spare_.push_back(std::move(piece));
@@ -65,7 +65,7 @@ TBackgroundDigests::Hex TBackgroundDigests::Finish() {
     const std::lock_guard lock(mutex_);
     finished_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (thread_.joinable()) thread_.join();
   Hex hex{DigestToHex(MD5Final(context_)), {}};
   if (sha256_) hex.Sha256 = Sha256ToHex(sha256_->Final());

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/os/Mutex.h"
 #include "support/Md5.h"
 #include "support/Sha256File.h"
 
@@ -43,8 +42,8 @@ class TBackgroundDigests {
   void Digest();
   void Update(const char* data, std::size_t size);
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  TMutex mutex_;
+  TConditionVariable changed_;
   std::deque<std::vector<char>> pending_;
   std::vector<std::vector<char>> spare_;
   bool finished_ = false;

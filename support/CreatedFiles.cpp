@@ -2,13 +2,13 @@
 
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "platform/os/Errors.h"
 #include "platform/os/FileStream.h"
+#include "platform/os/Mutex.h"
 #include "platform/os/Paths.h"
 #include "platform/os/ProcessLock.h"
 #include "support/CreatedFilesRecord.h"
@@ -90,7 +90,7 @@ class TRecord {
   void OpenForAppending();
   void Append(TRecordChange change, const fs::path& name);
 
-  std::mutex mutex_;
+  TMutex mutex_;
   bool bound_ = false;
   fs::path folder_;
   fs::path record_;

@@ -33,7 +33,7 @@ void TLoopChannel::Synchronize(void (*call)(void*), void* context) {
     sequence = requested_.load(std::memory_order_relaxed) + 1;
     requested_.store(sequence);
   }
-  loopWake_.notify_one();
+  loopWake_.NotifyOne();
 
   const auto spinUntil = Clock::now() + kWorkerSpin;
   bool done = false;
@@ -52,7 +52,7 @@ void TLoopChannel::Synchronize(void (*call)(void*), void* context) {
     // can miss the notification and leave the worker asleep for good.
     sleeping_.store(true);
     std::unique_lock lock(mutex_);
-    workerWake_.wait(lock, [&] { return completed_.load() == sequence; });
+    workerWake_.Wait(lock, [&] { return completed_.load() == sequence; });
     sleeping_.store(false, std::memory_order_relaxed);
   }
   std::exception_ptr error;
@@ -95,7 +95,7 @@ void TLoopChannel::ServeRequest() {
     // Taken and let go so the worker is either before its check, and sees
     // the completion, or inside its wait, and gets the notification.
     { const std::lock_guard lock(mutex_); }
-    workerWake_.notify_one();
+    workerWake_.NotifyOne();
   }
 }
 
@@ -117,7 +117,7 @@ void TLoopChannel::Sleep() {
   std::unique_lock lock(mutex_);
   auto wakeAt = Clock::now() + kCheckEvery;
   for (const Posted& p : posted_) wakeAt = std::min(wakeAt, p.Due);
-  loopWake_.wait_until(lock, wakeAt, [this] { return RequestPending(); });
+  loopWake_.WaitUntil(lock, wakeAt, [this] { return RequestPending(); });
 }
 
 void TLoopChannel::RunWhile(const std::function<bool()>& keepRunning) {

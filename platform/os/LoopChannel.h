@@ -9,13 +9,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <vector>
 
+#include "platform/os/Mutex.h"
 #include "platform/os/ProgressChannel.h"
 
 namespace tarn {
@@ -56,12 +55,12 @@ class TLoopChannel : public TProgressChannel {
   // Until a hand-over comes, the next post is due or kCheckEvery passed.
   void Sleep();
 
-  std::mutex callers_;  // one worker's hand-over at a time
+  TMutex callers_;  // one worker's hand-over at a time
 
   // Guards the request slot, the posts and the loop thread's sleep.
-  std::mutex mutex_;
-  std::condition_variable loopWake_;
-  std::condition_variable workerWake_;  // a sleeping worker's completion
+  TMutex mutex_;
+  TConditionVariable loopWake_;
+  TConditionVariable workerWake_;  // a sleeping worker's completion
   void (*call_)(void*) = nullptr;
   void* context_ = nullptr;
   std::exception_ptr error_;

@@ -54,14 +54,14 @@ class TFetchAhead::EntryRoom final : public TWriteRoom {
 class TFetchAhead::UnpackTurn {
  public:
   UnpackTurn(TFetchAhead& ahead, std::size_t index, const std::stop_token& stop,
-             std::condition_variable& turn)
+             TConditionVariable& turn)
       : ahead_(ahead) {
-    std::condition_variable* next = nullptr;
+    TConditionVariable* next = nullptr;
     bool stopped = false;
     {
       std::unique_lock guard(ahead_.lock_);
       ahead_.awaitingUnpack_.emplace(index, &turn);
-      turn.wait(guard, [&] {
+      turn.Wait(guard, [&] {
         return stop.stop_requested() || (ahead_.unpacking_ < ahead_.limits_.Unpackers &&
                                          ahead_.awaitingUnpack_.begin()->first == index);
       });
@@ -71,17 +71,17 @@ class TFetchAhead::UnpackTurn {
       // The next one waiting may take a place still free.
       next = ahead_.NextUnpackerLocked();
     }
-    if (next != nullptr) next->notify_one();
+    if (next != nullptr) next->NotifyOne();
     if (stopped) throw Abandoned{};
   }
   ~UnpackTurn() {
-    std::condition_variable* next = nullptr;
+    TConditionVariable* next = nullptr;
     {
       const std::lock_guard guard(ahead_.lock_);
       --ahead_.unpacking_;
       next = ahead_.NextUnpackerLocked();
     }
-    if (next != nullptr) next->notify_one();
+    if (next != nullptr) next->NotifyOne();
   }
   UnpackTurn(const UnpackTurn&) = delete;
   UnpackTurn& operator=(const UnpackTurn&) = delete;
@@ -98,7 +98,7 @@ struct TFetchAhead::Work {
   std::string Target;
   std::stop_token Stop;
   EntryRoom& Room;
-  std::condition_variable& Turn;  // the fetcher's wake-up for its unpacking turn
+  TConditionVariable& Turn;  // the fetcher's wake-up for its unpacking turn
 };
 
 struct TFetchAhead::Job {
@@ -144,7 +144,7 @@ TFetchAhead::TFetchAhead(const std::vector<PatchEntry>& entries, std::string bas
       book_(entries.size(), limits_.Disk, limits_.RoomStep) {
   const std::size_t threads =
       std::min(std::max<std::size_t>(limits_.Connections, 1), entries.size());
-  turns_ = std::make_unique<std::condition_variable[]>(threads);
+  turns_ = std::make_unique<TConditionVariable[]>(threads);
   for (std::size_t i = 0; i < threads; ++i) {
     fetchers_.emplace_back([this, &turn = turns_[i]] { Fetcher(turn); });
   }
@@ -156,9 +156,9 @@ TFetchAhead::~TFetchAhead() {
     stopping_ = true;
     for (std::size_t i = 0; i < entries_.size(); ++i) jobs_[i].Stop.request_stop();
   }
-  room_.notify_all();
-  changed_.notify_all();
-  for (std::size_t i = 0; i < fetchers_.size(); ++i) turns_[i].notify_all();
+  room_.NotifyAll();
+  changed_.NotifyAll();
+  for (std::size_t i = 0; i < fetchers_.size(); ++i) turns_[i].NotifyAll();
   fetchers_.clear();  // joins
 }
 
@@ -170,12 +170,12 @@ std::size_t TFetchAhead::NextToStart() {
   return entries_.size();
 }
 
-void TFetchAhead::Fetcher(std::condition_variable& turn) {
+void TFetchAhead::Fetcher(TConditionVariable& turn) {
   for (;;) {
     std::size_t index = 0;
     {
       std::unique_lock guard(lock_);
-      room_.wait(guard, [this] {
+      room_.Wait(guard, [this] {
         return stopping_ || NextToStart() < entries_.size() ||
                (next_ >= entries_.size() && again_.empty());
       });
@@ -208,7 +208,7 @@ bool TFetchAhead::MayStart(std::size_t index) const {
          !heldPaths_.contains(entry.Path);
 }
 
-void TFetchAhead::Prepare(std::size_t index, std::condition_variable& turn) {
+void TFetchAhead::Prepare(std::size_t index, TConditionVariable& turn) {
   Job& job = jobs_[index];
   const PatchEntry& entry = entries_[index];
   const std::string target = baseDir_ + entry.Path;
@@ -221,8 +221,8 @@ void TFetchAhead::Prepare(std::size_t index, std::condition_variable& turn) {
     if (job.CalledOff && !stopping_) {
       StartAgainLocked(index);
       guard.unlock();
-      room_.notify_all();
-      changed_.notify_all();
+      room_.NotifyAll();
+      changed_.NotifyAll();
       return;
     }
     guard.unlock();
@@ -257,7 +257,7 @@ void TFetchAhead::Unplan(Job& job, std::int64_t bytes) {
   job.Unplanned = bytes;
 }
 
-void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job, std::condition_variable& turn) {
+void TFetchAhead::PrepareOrThrow(std::size_t index, Job& job, TConditionVariable& turn) {
   const PatchEntry& entry = entries_[index];
   std::stop_token stop;
   {
@@ -347,7 +347,7 @@ std::unique_ptr<TReplacementFile> TFetchAhead::ApplyFetchedPatch(const Work& wor
     book_.Consumed(work.Index, download);
   }
   Unplan(job, 0);  // a try after one that failed
-  room_.notify_all();
+  room_.NotifyAll();
   LogLine("patched " + work.Entry.Path + ": " + std::to_string(download) + " bytes instead of " +
           std::to_string(ListedSize(work.Entry)));
   return file;
@@ -373,8 +373,8 @@ void TFetchAhead::PatchNotUsed(const Work& work, const std::string& local,
     job.Size = 0;
     job.Reached = Stage::Fetching;
   }
-  changed_.notify_all();
-  room_.notify_all();
+  changed_.NotifyAll();
+  room_.NotifyAll();
 }
 
 void TFetchAhead::FetchWholeAndUnpack(const Work& work) {
@@ -416,7 +416,7 @@ void TFetchAhead::FetchWholeAndUnpack(const Work& work) {
     const std::lock_guard guard(lock_);
     book_.Consumed(work.Index, download);
   }
-  room_.notify_all();
+  room_.NotifyAll();
   Finish(work.Index, {EntryResult::Status::Installed, {}}, std::move(file));
 }
 
@@ -426,7 +426,7 @@ void TFetchAhead::Advance(Job& job, Stage stage) {
     const std::lock_guard guard(lock_);
     job.Reached = stage;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void TFetchAhead::Finish(std::size_t index, EntryResult result,
@@ -450,8 +450,8 @@ void TFetchAhead::Finish(std::size_t index, EntryResult result,
       job.Reached = Stage::Done;
     }
   }
-  changed_.notify_all();
-  room_.notify_all();
+  changed_.NotifyAll();
+  room_.NotifyAll();
 }
 
 TFetchAhead::Progress TFetchAhead::Watch(std::size_t index, Stage stage,
@@ -459,7 +459,7 @@ TFetchAhead::Progress TFetchAhead::Watch(std::size_t index, Stage stage,
   Job& job = jobs_[index];
   {
     std::unique_lock guard(lock_);
-    changed_.wait_for(guard, wait, [&] { return job.Reached >= stage || stopping_; });
+    changed_.WaitFor(guard, wait, [&] { return job.Reached >= stage || stopping_; });
   }
   return {job.Reached, job.Position, job.Size, std::chrono::seconds(job.RetryIn.load()),
           job.Arrived, job.Patch};
@@ -484,13 +484,13 @@ TFetchAhead::Prepared TFetchAhead::Take(std::size_t index) {
   Prepared prepared;
   {
     std::unique_lock guard(lock_);
-    changed_.wait(guard, [&] { return job.Reached == Stage::Done; });
+    changed_.Wait(guard, [&] { return job.Reached == Stage::Done; });
     prepared.Placing = Turn(this, index);
     prepared.Result = std::move(job.Result);
     prepared.File = std::move(job.File);
     heldPaths_.erase(heldPaths_.find(entries_[index].Path));
   }
-  room_.notify_all();
+  room_.NotifyAll();
   return prepared;
 }
 
@@ -502,7 +502,7 @@ void TFetchAhead::Placed(std::size_t index) {
     book_.Drop(index);
     front_ = std::max(front_, index + 1);
   }
-  room_.notify_all();
+  room_.NotifyAll();
 }
 
 // Called by an entry's writers before they write. An entry after the
@@ -527,13 +527,13 @@ void TFetchAhead::Claim(std::size_t index, std::uint64_t bytes) {
 
 // The earliest entry does not fit beside the others: the latest of them on
 // its disk gives way, or, with none left, the disk is full for it alone.
-void TFetchAhead::MakeRoomFor(std::size_t index, std::unique_lock<std::mutex>& guard) {
+void TFetchAhead::MakeRoomFor(std::size_t index, std::unique_lock<TMutex>& guard) {
   const auto victim = book_.LatestHolderAfter(index);
   if (!victim) throw EInOutError(DiskFullError(), "Not enough free space left on the disk");
   LogLine("no room yet for " + entries_[index].Path + ": " + entries_[*victim].Path +
           " gives way and comes again in its turn");
   CallOffLocked(*victim);
-  room_.wait(guard, [&] { return jobs_[index].Stop.stop_requested() || !book_.Active(*victim); });
+  room_.Wait(guard, [&] { return jobs_[index].Stop.stop_requested() || !book_.Active(*victim); });
 }
 
 void TFetchAhead::CallOffLocked(std::size_t index) {
@@ -542,9 +542,9 @@ void TFetchAhead::CallOffLocked(std::size_t index) {
     // Its fetcher leaves whatever it waits for and starts it again later.
     job.CalledOff = true;
     job.Stop.request_stop();
-    room_.notify_all();
+    room_.NotifyAll();
     if (const auto waiting = awaitingUnpack_.find(index); waiting != awaitingUnpack_.end()) {
-      waiting->second->notify_one();
+      waiting->second->NotifyOne();
     }
     return;
   }
@@ -557,7 +557,7 @@ void TFetchAhead::CallOffLocked(std::size_t index) {
 }
 
 // The wake-up of the earliest entry waiting to unpack, when a place is free.
-std::condition_variable* TFetchAhead::NextUnpackerLocked() const {
+TConditionVariable* TFetchAhead::NextUnpackerLocked() const {
   if (awaitingUnpack_.empty() || unpacking_ >= limits_.Unpackers) return nullptr;
   return awaitingUnpack_.begin()->second;
 }

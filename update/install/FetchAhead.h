@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/Mutex.h"
 #include "support/WriteRoom.h"
 #include "update/fetch/DownloadOutcome.h"
 #include "update/fetch/ServerGate.h"
@@ -158,11 +157,11 @@ class TFetchAhead {
   struct Work;
   class UnpackTurn;
   class EntryRoom;
-  void Fetcher(std::condition_variable& turn);
+  void Fetcher(TConditionVariable& turn);
   bool MayStart(std::size_t index) const;
   std::size_t NextToStart();
-  void Prepare(std::size_t index, std::condition_variable& turn);
-  void PrepareOrThrow(std::size_t index, Job& job, std::condition_variable& turn);
+  void Prepare(std::size_t index, TConditionVariable& turn);
+  void PrepareOrThrow(std::size_t index, Job& job, TConditionVariable& turn);
   DownloadOutcome Fetch(const Work& work, const std::string& relative, const std::string& local,
                         std::uint64_t listed);
   std::unique_ptr<TReplacementFile> TryPatch(const Work& work, const DeltaPatch& patch);
@@ -176,11 +175,11 @@ class TFetchAhead {
   void Unplan(Job& job, std::int64_t bytes);
   // The disk; the Locked ones with lock_ held.
   void Claim(std::size_t index, std::uint64_t bytes);
-  void MakeRoomFor(std::size_t index, std::unique_lock<std::mutex>& guard);
+  void MakeRoomFor(std::size_t index, std::unique_lock<TMutex>& guard);
   void CallOffLocked(std::size_t index);
   void StartAgainLocked(std::size_t index);
   void Placed(std::size_t index);
-  std::condition_variable* NextUnpackerLocked() const;
+  TConditionVariable* NextUnpackerLocked() const;
 
   const std::vector<PatchEntry>& entries_;
   const std::string baseDir_;
@@ -193,9 +192,9 @@ class TFetchAhead {
   std::atomic<std::int64_t> unplanned_{0};
   TServerGates gates_;
 
-  mutable std::mutex lock_;
-  std::condition_variable changed_;  // a job moved on
-  std::condition_variable room_;     // an entry was taken or placed, room changed, or stopping
+  mutable TMutex lock_;
+  TConditionVariable changed_;  // a job moved on
+  TConditionVariable room_;     // an entry was taken or placed, room changed, or stopping
   bool stopping_ = false;
   std::size_t next_ = 0;         // the next entry to start
   std::size_t front_ = 0;        // the earliest entry not yet in place
@@ -204,10 +203,10 @@ class TFetchAhead {
   std::multiset<std::string> heldPaths_;
   // Entries waiting to unpack, earliest first, each with its fetcher's own
   // wake-up: a place that frees wakes the one entry it goes to, not every
-  // fetcher (under Wine each wake-up is a round trip to the server).
-  std::map<std::size_t, std::condition_variable*> awaitingUnpack_;
+  // fetcher to fight over the lock.
+  std::map<std::size_t, TConditionVariable*> awaitingUnpack_;
   std::size_t unpacking_ = 0;
-  std::unique_ptr<std::condition_variable[]> turns_;  // one per fetcher
+  std::unique_ptr<TConditionVariable[]> turns_;  // one per fetcher
   std::vector<std::jthread> fetchers_;
 };
 

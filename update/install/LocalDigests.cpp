@@ -43,13 +43,13 @@ void TLocalDigests::Work() {
       const std::lock_guard lock(mutex_);
       slots_[index] = std::move(slot);
     }
-    done_.notify_all();
+    done_.NotifyAll();
   }
 }
 
 TLocalDigests::Result TLocalDigests::Get(std::size_t index) {
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return slots_[index].Done; });
+  done_.Wait(lock, [&] { return slots_[index].Done; });
   if (slots_[index].Error) std::rethrow_exception(slots_[index].Error);
   return slots_[index].Found;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/os/Mutex.h"
 
 namespace tarn {
 
@@ -39,8 +39,8 @@ class TLocalDigests {
 
   std::vector<std::string> paths_;
   std::vector<Slot> slots_;
-  std::mutex mutex_;
-  std::condition_variable done_;
+  TMutex mutex_;
+  TConditionVariable done_;
   std::size_t next_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
