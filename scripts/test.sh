@@ -26,8 +26,10 @@ run_suite debug -DCMAKE_BUILD_TYPE=Debug
 checked=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite asan "${checked[@]}" -DTARN_SANITIZE=ON
+# No precompiled header here: with it, GCC 12 under ThreadSanitizer warns
+# falsely about string copies in several tests.
 # strict_memcmp=0: the patch maker's suffix search compares up to 64 KiB a
 # time and stops at the first difference; checked as full reads, its tests
 # took minutes under ThreadSanitizer instead of a second.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:strict_memcmp=0:suppressions=$PWD/tests/tsan.supp" \
-  run_suite tsan "${checked[@]}" -DTARN_TSAN=ON -DTARN_BUILD_GUI=OFF
+  run_suite tsan "${checked[@]}" -DTARN_TSAN=ON -DTARN_BUILD_GUI=OFF -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON
