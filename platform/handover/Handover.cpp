@@ -52,7 +52,7 @@ void THandover::Synchronize(void (*call)(void*), void* context) {
     // can miss the notification and leave the worker asleep for good.
     sleeping_.store(true);
     std::unique_lock asleep(sleep_);
-    workerWake_.wait(asleep, [&] { return completed_.load() == sequence; });
+    workerWake_.Wait(asleep, [&] { return completed_.load() == sequence; });
     sleeping_.store(false, std::memory_order_relaxed);
   }
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -79,7 +79,7 @@ void THandover::Serve() {
         // Taken and let go so the worker is either before its check, and sees
         // the completion, or inside its wait, and gets the notification.
         { const std::lock_guard lock(sleep_); }
-        workerWake_.notify_one();
+        workerWake_.NotifyOne();
       }
       lastCall = Clock::now();
       if (lastCall - sliceStart > kWindowSlice) break;

@@ -8,13 +8,12 @@
 // loop. Nothing spins unless a hand-over is under way.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 
+#include "platform/os/Mutex.h"
 #include "platform/os/ProgressChannel.h"
 
 namespace tarn {
@@ -41,7 +40,7 @@ class THandover : public TProgressChannel {
   void Wake();
 
   std::unique_ptr<Pump> pump_;
-  std::mutex callers_;  // one worker's hand-over at a time
+  TMutex callers_;  // one worker's hand-over at a time
 
   // Request slot: written by the worker before it publishes requested_.
   void (*call_)(void*) = nullptr;
@@ -52,8 +51,8 @@ class THandover : public TProgressChannel {
   std::atomic<std::uint32_t> completed_{0};  // sequence number of the last completion
   std::atomic<bool> serving_{false};         // the window thread is in its serving slice
   std::atomic<bool> sleeping_{false};        // the worker waits on workerWake_
-  std::mutex sleep_;                         // pairs the worker's check with its wake-up
-  std::condition_variable workerWake_;
+  TMutex sleep_;                             // pairs the worker's check with its wake-up
+  TConditionVariable workerWake_;
   bool inCall_ = false;  // window thread: a call is running
 };
 
