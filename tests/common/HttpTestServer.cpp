@@ -13,16 +13,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kStopCheck{50};
 
-bool SendAll(Socket fd, std::string_view data, std::atomic<std::uint64_t>& counter) {
-  while (!data.empty()) {
-    const std::ptrdiff_t n = SendSome(fd, data);
-    if (n <= 0) return false;
-    counter += static_cast<std::uint64_t>(n);
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -285,8 +275,20 @@ void HttpTestServer::Serve(Socket fd, int connection) {
   CloseSocket(fd);
 }
 
+// Sending in short steps too: a client that neither reads nor closes must
+// not keep the server from stopping.
 bool HttpTestServer::Send(Socket fd, std::string_view data) {
-  return SendAll(fd, data, bytesSent_);
+  while (!data.empty()) {
+    if (!WaitWritable(fd, kStopCheck)) {
+      if (Stopping()) return false;
+      continue;
+    }
+    const std::ptrdiff_t n = SendSome(fd, data);
+    if (n < 0 || (n == 0 && Stopping())) return false;
+    bytesSent_ += static_cast<std::uint64_t>(n);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 void HttpTestServer::LimitRequestsInFlight(std::size_t limit, Busy how) {

@@ -64,10 +64,17 @@ bool WaitReadable(Socket socket, std::chrono::milliseconds timeout) {
   return ::poll(&entry, 1, static_cast<int>(timeout.count())) != 0;
 }
 
+bool WaitWritable(Socket socket, std::chrono::milliseconds timeout) {
+  pollfd entry{Fd(socket), POLLOUT, 0};
+  return ::poll(&entry, 1, static_cast<int>(timeout.count())) != 0;
+}
+
 std::ptrdiff_t SendSome(Socket socket, std::string_view data) {
   for (;;) {
-    const ssize_t n = ::send(Fd(socket), data.data(), data.size(), MSG_NOSIGNAL);
-    if (n >= 0 || errno != EINTR) return n;
+    const ssize_t n = ::send(Fd(socket), data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    if (errno != EINTR) return n;
   }
 }
 

@@ -76,8 +76,28 @@ bool WaitReadable(Socket socket, std::chrono::milliseconds timeout) {
   return ::select(0, &readable, nullptr, nullptr, &wait) != 0;
 }
 
+bool WaitWritable(Socket socket, std::chrono::milliseconds timeout) {
+  fd_set writable, failed;
+  FD_ZERO(&writable);
+  FD_SET(Native(socket), &writable);
+  FD_ZERO(&failed);
+  FD_SET(Native(socket), &failed);
+  const auto micro = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+  timeval wait{static_cast<long>(micro / 1'000'000), static_cast<long>(micro % 1'000'000)};
+  return ::select(0, nullptr, &writable, &failed, &wait) != 0;
+}
+
+// Winsock has no per-call flag for this: the socket is non-blocking for the
+// send alone, so receives keep waiting as before.
 std::ptrdiff_t SendSome(Socket socket, std::string_view data) {
-  return ::send(Native(socket), data.data(), Size(data.size()), 0);
+  u_long nonBlocking = 1;
+  ::ioctlsocket(Native(socket), FIONBIO, &nonBlocking);
+  const int n = ::send(Native(socket), data.data(), Size(data.size()), 0);
+  const int error = ::WSAGetLastError();
+  nonBlocking = 0;
+  ::ioctlsocket(Native(socket), FIONBIO, &nonBlocking);
+  if (n == SOCKET_ERROR && error == WSAEWOULDBLOCK) return 0;
+  return n;
 }
 
 std::ptrdiff_t ReceiveSome(Socket socket, char* buffer, std::size_t size) {

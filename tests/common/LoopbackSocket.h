@@ -22,9 +22,12 @@ void Knock(std::uint16_t port);
 
 // Whether there is something to receive (or the peer's end) within timeout.
 bool WaitReadable(Socket socket, std::chrono::milliseconds timeout);
+// Whether there is room to send (or a failure to report) within timeout.
+bool WaitWritable(Socket socket, std::chrono::milliseconds timeout);
 
-// Bytes moved, 0 at the peer's end, negative on failure (interruptions retried).
+// Never waits: bytes moved, 0 when there is no room now, negative on failure.
 std::ptrdiff_t SendSome(Socket socket, std::string_view data);
+// Bytes moved, 0 at the peer's end, negative on failure (interruptions retried).
 std::ptrdiff_t ReceiveSome(Socket socket, char* buffer, std::size_t size);
 
 void ShutdownBoth(Socket socket);
