@@ -73,4 +73,6 @@ int RenameFile(const std::filesystem::path& from, const std::filesystem::path& t
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool DeviceNamesOpenDevices() { return false; }
+
 }  // namespace tarn

@@ -73,4 +73,6 @@ int RenameFile(const std::filesystem::path& from, const std::filesystem::path& t
   return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : LastError();
 }
 
+bool DeviceNamesOpenDevices() { return true; }
+
 }  // namespace tarn

@@ -45,6 +45,10 @@ bool DeleteFile(std::string_view systemPath);
 // Renames from to to, replacing a file there; 0, or the system's error code.
 int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Whether a file named like a device ("con", "nul.txt") opens that device in
+// every folder, as on Windows, so that no game file may have such a name.
+bool DeviceNamesOpenDevices();
+
 // Everything up to and including the last "\" (empty when there is none).
 std::string ExtractFilePath(std::string_view systemPath);
 // Everything after the last "\".

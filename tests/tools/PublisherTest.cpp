@@ -314,6 +314,7 @@ const RefusalCase kRefusals[] = {
      "\"data/a\\x09b.dat\""},
     {"colon", [](auto& g, auto&) { WriteFile(g / "c:x.dat", "x"); }, {}, "\"c:x.dat\""},
     {"backslash", [](auto& g, auto&) { WriteFile(g / "a\\b.dat", "x"); }, {}, "\"a\\b.dat\""},
+    {"device", [](auto& g, auto&) { WriteFile(g / "data/Aux.dat", "x"); }, {}, "\"data/Aux.dat\""},
     {"leading space", [](auto& g, auto&) { WriteFile(g / " a.dat", "x"); }, {}, "\" a.dat\""},
     {"the list's name",
      [](auto& g, auto&) { WriteFile(g / "files.lst", "x"); },

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/os/Paths.h"
 #include "support/StrToInt.h"
 #include "update/list/EntryPath.h"
 
@@ -18,6 +19,24 @@ TEST(EntryPath, RefusesWhatCouldLeaveTheGameDirectory) {
        {"", "\\etc\\passwd", "/etc/passwd", "..\\x", "a\\..\\..\\x", "a/../../x", "a\\..", "C:\\x",
         "c:x", "a\\\\b", "a\\", "a//b", "a\tb", "a\nb", "a\x7f", ".", "a\\.", ".\\a"}) {
     EXPECT_FALSE(IsSafeEntryPath(path)) << path;
+  }
+}
+
+TEST(EntryPath, KnowsTheNamesWindowsOpensAsDevices) {
+  for (const char* name : {"con", "NUL", "aux.dat", "prn.tar.gz", "com1", "LPT9.log", "nul .txt",
+                           "com\xC2\xB9", "conin$", "CONOUT$.x"}) {
+    EXPECT_TRUE(NamesWindowsDevice(name)) << name;
+  }
+  for (const char* name : {"", "cons", "null", "auxx.dat", "com", "com10", "lpt", "x.con",
+                           "com\xC2\xB4", "con_", "conin"}) {
+    EXPECT_FALSE(NamesWindowsDevice(name)) << name;
+  }
+}
+
+// Only where such a name is a device: elsewhere a game may hold an "aux" folder.
+TEST(EntryPath, RefusesDeviceNamesWhereTheyOpenDevices) {
+  for (const char* path : {"con", "maps\\nul.dat", "aux\\x.dat", "a/COM3.bin"}) {
+    EXPECT_EQ(IsSafeEntryPath(path), !DeviceNamesOpenDevices()) << path;
   }
 }
 

@@ -22,6 +22,7 @@ std::string NameProblem(std::string_view name, bool topLevel) {
   if (name.find('\\') != name.npos) return "holds \"\\\", which the launcher reads as a folder";
   if (name.find(':') != name.npos) return "holds \":\", which the launcher refuses as a drive";
   if (std::ranges::any_of(name, IsControl)) return "holds a control character";
+  if (NamesWindowsDevice(name)) return "the name of a device on Windows, where launchers refuse it";
   if (!topLevel) return {};
   // The launcher trims every list line, so the space would be lost.
   if (name.starts_with(' ')) return "starts with a space, which the launcher trims away";
