@@ -127,7 +127,7 @@ echo "windows under Wine:  ${wall[windows]}s (median $windows s)"
 # Start-up to a mapped window, on a display of its own.
 ready=$work/display
 display=$((RANDOM % 29900 + 100))
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$ready" \
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset -displayfd 3 3>"$ready" \
   </dev/null >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$ready" ] && break; sleep 0.1; done

@@ -36,6 +36,9 @@ bool Answers(const std::string& display) {
 // Xvfb pick the first free display has them all fight over :0, where a server
 // starting as another dies can lose its socket; a display drawn at random from
 // a wide range, checked before use, keeps each test on a server of its own.
+// -noreset: by default the server resets when its last client leaves, and on
+// a busy machine the test's own connection, made just after the check's
+// client left, could meet a server that was not accepting yet.
 XServer::XServer() {
   std::mt19937 pick(std::random_device{}());
   std::uniform_int_distribution<int> numbers(100, 29999);
@@ -52,8 +55,8 @@ bool XServer::TryStart(int number) {
   const std::string display = ":" + std::to_string(number);
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"/usr/bin/Xvfb", display, "-displayfd", std::to_string(fds[1]),
-                               "-screen", "0", "1280x800x24", "-nolisten", "tcp", "+extension",
-                               "SHAPE"},
+                               "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
+                               "+extension", "SHAPE"},
       std::filesystem::path());
   ::close(fds[1]);
   const bool listening = ReadLine(fds[0]) == std::to_string(number);

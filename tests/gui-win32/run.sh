@@ -13,7 +13,7 @@ ready=$(mktemp)
 trap 'rm -f "$ready"; [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null; wait 2>/dev/null || true' EXIT
 for _ in 1 2 3 4 5; do
   display=$((RANDOM % 29900 + 100))
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -displayfd 3 3>"$ready" \
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset -displayfd 3 3>"$ready" \
     </dev/null >/dev/null 2>&1 &
   xvfb=$!
   for _ in $(seq 50); do

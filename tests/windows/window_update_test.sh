@@ -61,7 +61,7 @@ new_display() {
   local number xvfb
   for _ in 1 2 3 4 5; do
     number=$((RANDOM % 29900 + 100))
-    Xvfb ":$number" -screen 0 1024x768x24 -br -nolisten tcp -displayfd 3 3>"$1" \
+    Xvfb ":$number" -screen 0 1024x768x24 -br -nolisten tcp -noreset -displayfd 3 3>"$1" \
       </dev/null >/dev/null 2>&1 &
     xvfb=$!
     for _ in $(seq 50); do
