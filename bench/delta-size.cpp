@@ -1,7 +1,8 @@
 // bench_delta-size, the delta benchmarks' helper:
 //   synth DIR MEBIBYTES PERCENT   writes DIR/old and DIR/new (see DeltaPair.h)
 //   make OLD NEW PATCH [LEVEL [KIND]]  makes a patch as the publisher does
-//                                 (or of one KIND: reference or difference)
+//                                 (or of one KIND: reference, difference or
+//                                 copies)
 //                                 and prints its size and the seconds it took
 #include <chrono>
 #include <cstdio>
@@ -26,11 +27,16 @@ int Make(int argc, char** argv) {
   if (argc >= 6) options.Level = std::atoi(argv[5]);
   if (argc == 7) {
     const std::string_view kind = argv[6];
-    if (kind != "reference" && kind != "difference") {
-      throw std::invalid_argument("a patch is of kind reference or difference");
+    using Kind = tarn::PatchOptions::Kind;
+    if (kind == "reference") {
+      options.Segments = Kind::kReference;
+    } else if (kind == "difference") {
+      options.Segments = Kind::kDifference;
+    } else if (kind == "copies") {
+      options.Segments = Kind::kCopies;
+    } else {
+      throw std::invalid_argument("a patch is of kind reference, difference or copies");
     }
-    options.Segments = kind == "reference" ? tarn::PatchOptions::Kind::kReference
-                                           : tarn::PatchOptions::Kind::kDifference;
   }
   const auto start = std::chrono::steady_clock::now();
   const std::uint64_t size = tarn::MakePatchFile(argv[2], argv[3], argv[4], options);
@@ -50,8 +56,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_delta-size: %s\n", e.what());
     return 1;
   }
-  std::fprintf(stderr,
-               "usage: bench_delta-size synth DIR MEBIBYTES PERCENT\n"
-               "       bench_delta-size make OLD NEW PATCH [LEVEL [reference|difference]]\n");
+  std::fprintf(
+      stderr,
+      "usage: bench_delta-size synth DIR MEBIBYTES PERCENT\n"
+      "       bench_delta-size make OLD NEW PATCH [LEVEL [reference|difference|copies]]\n");
   return 2;
 }

@@ -29,11 +29,17 @@ using test::WriteFile;
 using Kind = PatchOptions::Kind;
 
 // Each kind of segment on its own; where the build cannot find differences,
-// both are reference segments.
-constexpr Kind kBothKinds[] = {Kind::kReference, Kind::kDifference};
+// those are reference segments.
+constexpr Kind kEveryKind[] = {Kind::kReference, Kind::kDifference, Kind::kCopies};
 
 const char* KindName(Kind kind) {
-  return kind == Kind::kDifference ? "difference segments" : "reference segments";
+  if (kind == Kind::kDifference) return "difference segments";
+  return kind == Kind::kCopies ? "copies segments" : "reference segments";
+}
+
+PatchHeader HeaderOf(const fs::path& patch, std::uint64_t oldSize) {
+  TFileStream stream(patch.string(), TFileMode::fmOpenRead);
+  return ReadPatchHeader(stream, fs::file_size(patch), oldSize);
 }
 
 std::string Changed(std::string text, std::size_t at) {
@@ -94,7 +100,7 @@ TEST_F(ApplyPatchTest, RoundTripsMakeExactlyTheNewFile) {
       {"shrunk", text + noise, noise.substr(1000)},
       {"old file like a dictionary", dictionaryLike, Edited(dictionaryLike)},
   };
-  for (const auto kind : kBothKinds) {
+  for (const auto kind : kEveryKind) {
     for (const auto& c : cases) {
       SCOPED_TRACE(KindName(kind));
       Prepare(c.old, c.updated, {.Segments = kind});
@@ -137,6 +143,27 @@ TEST_F(ApplyPatchTest, RebuiltProgramsArePatchedAsDifferences) {
     }
   }
   EXPECT_LT(sizes[1] * 3, sizes[0]) << "differences: " << sizes[1] << ", reference: " << sizes[0];
+}
+
+// Data that moved whole, with new text and records between: the copies'
+// new bytes compress far better on their own than a frame's literals do.
+TEST_F(ApplyPatchTest, NewTextBetweenOldStretchesIsPatchedAsCopies) {
+  const std::string old = test::RandomBytes(600'000, 13);
+  std::string updated = old;
+  for (std::size_t at = 500'000; at > 0; at -= 100'000) {
+    updated.insert(at, test::CompressibleBytes(20'000, static_cast<std::uint32_t>(at)));
+  }
+  std::uint64_t sizes[2] = {};
+  for (const auto kind : {Kind::kReference, Kind::kSmaller}) {
+    Prepare(old, updated, {.Segments = kind});
+    sizes[kind == Kind::kSmaller] = fs::file_size(patch);
+    if (kind == Kind::kSmaller) {
+      EXPECT_EQ(HeaderOf(patch, old.size()).Segments.at(0).Method, SegmentMethod::kCopies);
+      Apply({Md5Hex(updated), {}, 0})->Commit();
+      EXPECT_EQ(ReadFile(target), updated);
+    }
+  }
+  EXPECT_LT(sizes[1], sizes[0]) << "copies: " << sizes[1] << ", reference: " << sizes[0];
 }
 
 TEST_F(ApplyPatchTest, PatchesAreSmallWhereLittleChanged) {
@@ -195,7 +222,7 @@ TEST_F(ApplyPatchTest, SegmentsCoverTheNewFileFromStretchesOfTheOld) {
 TEST_F(ApplyPatchTest, DamagedPatchesKeepTheOldFile) {
   const std::string old = test::CompressibleBytes(150'000, 8) + test::RandomBytes(50'000, 8);
   const std::string updated = Edited(old, 8, 20);
-  for (const auto kind : kBothKinds) {
+  for (const auto kind : kEveryKind) {
     SCOPED_TRACE(KindName(kind));
     test::WritePatch(dir / "good", old, updated, {0, 128 * 1024, kind});
     ExpectEveryDamageRefused(old, updated, ReadFile(dir / "good"));

@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 #include <lzma.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/common/TempDir.h"
 #include "tests/delta/PatchFixture.h"
-#include "update/delta/ApplyPatch.h"
 #include "update/delta/DifferenceControl.h"
 #include "update/delta/PatchFormat.h"
 #include "update/delta/make/XzCompress.h"
 
 namespace tarn {
 namespace {
-
-namespace fs = std::filesystem;
-using test::Md5Hex;
-using test::ReadFile;
-using test::WriteFile;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -78,23 +71,10 @@ HandMadeSegment Segment(std::vector<DifferenceStep> steps, std::string differenc
 
 struct DifferenceSegmentTest : ::testing::Test {
   test::TempDir dir;
-  fs::path target = dir / "game/a.dat";
-  fs::path patch = dir / "a.dat.delta";
 
-  // Applies the segment to old; the result, or the reason it was refused.
   std::string Apply(const std::string& old, const HandMadeSegment& segment,
                     const std::string& expected) {
-    WriteFile(target, old);
-    WriteFile(patch, segment.Patch(old.size()));
-    try {
-      ApplyPatchChecked(patch.string(), target.string(), target.string(), {},
-                        {Md5Hex(expected), {}, 0}, nullptr)
-          ->Commit();
-    } catch (const EDamagedPatch& error) {
-      EXPECT_EQ(ReadFile(target), old) << "the old file stays";
-      return std::string("refused: ") + error.what();
-    }
-    return ReadFile(target);
+    return test::ApplyOrRefusal(dir.Path(), old, segment.Patch(old.size()), expected);
   }
 };
 

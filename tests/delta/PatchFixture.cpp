@@ -1,10 +1,14 @@
 #include "tests/delta/PatchFixture.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 
 #include "platform/os/FileStream.h"
 #include "support/Md5.h"
 #include "tests/common/BZip2Data.h"
+#include "tests/common/TempDir.h"
+#include "update/delta/ApplyPatch.h"
 
 namespace tarn::test {
 
@@ -37,6 +41,23 @@ void WritePatch(const std::filesystem::path& path, std::string_view old, std::st
   };
   MakePatch(bytes(old), bytes(updated), patch, options);
   patch.Close();
+}
+
+std::string ApplyOrRefusal(const std::filesystem::path& dir, const std::string& old,
+                           const std::string& patch, const std::string& expected) {
+  const std::filesystem::path target = dir / "game/a.dat";
+  const std::filesystem::path patchFile = dir / "a.dat.delta";
+  WriteFile(target, old);
+  WriteFile(patchFile, patch);
+  try {
+    ApplyPatchChecked(patchFile.string(), target.string(), target.string(), {},
+                      {Md5Hex(expected), {}, 0}, nullptr)
+        ->Commit();
+  } catch (const EDamagedPatch& error) {
+    EXPECT_EQ(ReadFile(target), old) << "the old file stays";
+    return std::string("refused: ") + error.what();
+  }
+  return ReadFile(target);
 }
 
 std::string Md5Hex(std::string_view data) {

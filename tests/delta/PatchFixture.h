@@ -19,4 +19,10 @@ void WritePatch(const std::filesystem::path& path, std::string_view old, std::st
 
 std::string Md5Hex(std::string_view data);
 
+// Applies patch to a file of old content under dir, expecting a result of
+// expected's MD5: the file's content after, or "refused: " and the reason,
+// after checking that the old file stayed.
+std::string ApplyOrRefusal(const std::filesystem::path& dir, const std::string& old,
+                           const std::string& patch, const std::string& expected);
+
 }  // namespace tarn::test

@@ -65,7 +65,7 @@ TEST_F(PatchFormatTest, EveryFieldIsCheckedAgainstThePatchAndTheOldFile) {
       {"old size of another file", 16, kOldSize + 1, 8},
       {"new size above the segments", 24, 601, 8},
       {"new size below the segments", 24, 599, 8},
-      {"unknown method", kSeg0, 2, 4},
+      {"unknown method", kSeg0, 3, 4},
       {"old offset past the old file", kSeg0 + 4, kOldSize + 1, 8},
       {"old stretch past the old file", kSeg1 + 4, 501, 8},
       {"old offset that wraps around", kSeg1 + 4, ~std::uint64_t{0}, 8},
@@ -94,7 +94,7 @@ TEST_F(PatchFormatTest, EveryFieldIsCheckedAgainstThePatchAndTheOldFile) {
   }
 }
 
-// The head of a difference segment splits the segment among its streams;
+// The head of a difference or copies segment splits the segment among its streams;
 // lengths that do not add up to the segment are refused, whatever their size.
 TEST_F(PatchFormatTest, DifferenceHeadReadsBackAndMustFillItsSegment) {
   const auto read = [this](const DifferenceHead& head, std::uint64_t segmentLength) {
@@ -115,6 +115,10 @@ TEST_F(PatchFormatTest, DifferenceHeadReadsBackAndMustFillItsSegment) {
       {"lengths that wrap around", {huge, 20, 30}, "longer than"},
       {"bytes after the streams", {10, 20, 29}, "bytes after"},
   };
+  // A copies segment's head is read the same way, with two streams.
+  test::WriteFile(dir / "copies", FormatCopiesHead({10, 20}));
+  TFileStream copies((dir / "copies").string(), TFileMode::fmOpenRead);
+  EXPECT_EQ(ReadCopiesHead(copies, kCopiesHeadSize + 30, "segment 1"), (CopiesHead{10, 20}));
   for (const auto& c : cases) {
     try {
       read(c.head, kDifferenceHeadSize + 60);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "update/delta/ControlReader.h"
 #include "update/delta/DifferenceControl.h"
 #include "update/delta/XzStreamReader.h"
 
@@ -12,55 +13,16 @@ namespace {
 
 // Output between two reports of progress and of finished output.
 constexpr std::uint64_t kReportEvery = 1024 * 1024;
-constexpr std::size_t kControlBuffer = 4096;
 
 std::string SegmentName(std::size_t index) { return "segment " + std::to_string(index + 1); }
 
-// The steps of the control stream, read through a small buffer.
-class ControlReader {
- public:
-  ControlReader(TXzStreamReader& stream, std::string segment)
-      : stream_(stream), segment_(std::move(segment)), buffer_(kControlBuffer) {}
-
-  bool AtEnd() { return !Fill(); }
-
-  DifferenceStep Step() {
-    DifferenceStep step;
-    step.Added = Number();
-    step.Taken = Number();
-    step.Move = UnfoldMove(Number());
-    return step;
-  }
-
- private:
-  bool Fill() {
-    if (begin_ < end_) return true;
-    begin_ = 0;
-    end_ = stream_.ReadSome(buffer_.data(), buffer_.size());
-    return end_ > 0;
-  }
-
-  std::uint64_t Number() {
-    std::uint64_t value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (!Fill()) Damaged("control stream ends inside a step");
-      const std::uint8_t byte = buffer_[begin_++];
-      value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-      if ((byte & 0x80) == 0) return value;
-    }
-    Damaged("control number too long");
-  }
-
-  [[noreturn]] void Damaged(const std::string& fault) const {
-    throw EDamagedPatch("patch " + segment_ + ": " + fault);
-  }
-
-  TXzStreamReader& stream_;
-  std::string segment_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-};
+DifferenceStep ReadStep(TControlReader& control) {
+  DifferenceStep step;
+  step.Added = control.Number();
+  step.Taken = control.Number();
+  step.Move = control.Move();
+  return step;
+}
 
 DifferenceHead ReadHead(TStream& patch, std::uint64_t offset, const PatchSegment& segment,
                         const std::string& name) {
@@ -92,7 +54,7 @@ class DifferenceSegmentDecoder {
     progress_ = &progress;
     for (bool first = true; made_ < newLength_; first = false) {
       if (steps_.AtEnd()) Damaged("control stream ends before the segment is made");
-      const DifferenceStep step = steps_.Step();
+      const DifferenceStep step = ReadStep(steps_);
       // Only the first step may be a bare move: any other one would let a
       // small stream keep the decoder busy without making anything.
       if (!first && step.Added == 0 && step.Taken == 0) Damaged("a step that makes nothing");
@@ -163,7 +125,7 @@ class DifferenceSegmentDecoder {
   TXzStreamReader control_;
   TXzStreamReader differences_;
   TXzStreamReader extras_;
-  ControlReader steps_;
+  TControlReader steps_;
   const std::uint8_t* old_;
   std::uint64_t oldLength_;
   std::uint64_t newLength_;

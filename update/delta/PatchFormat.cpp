@@ -1,6 +1,7 @@
 #include "update/delta/PatchFormat.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace tarn {
 namespace {
@@ -37,10 +38,35 @@ class HeaderReader {
 
 std::string Segment(std::size_t index) { return "patch segment " + std::to_string(index + 1); }
 
-void CheckSegment(const PatchSegment& segment, std::size_t index, std::uint64_t oldSize) {
-  if (segment.Method != SegmentMethod::kReference && segment.Method != SegmentMethod::kDifference) {
-    throw EDamagedPatch(Segment(index) + " is of an unknown kind");
+// A head of stream lengths, which with the head itself fill the segment.
+void ReadStreamLengths(TStream& patch, std::uint64_t segmentLength, const std::string& segmentName,
+                       std::initializer_list<std::uint64_t*> lengths) {
+  HeaderReader reader(patch);
+  std::uint64_t left = segmentLength - 8 * lengths.size();
+  for (std::uint64_t* length : lengths) {
+    *length = reader.Number(8);
+    if (*length > left) throw EDamagedPatch("patch " + segmentName + ": streams longer than it");
+    left -= *length;
   }
+  if (left != 0) throw EDamagedPatch("patch " + segmentName + ": bytes after its streams");
+}
+
+// The least bytes a segment of this method can have; 0 for an unknown one.
+std::uint64_t SmallestSegment(SegmentMethod method) {
+  switch (method) {
+    case SegmentMethod::kReference:
+      return 1;
+    case SegmentMethod::kDifference:
+      return kDifferenceHeadSize;
+    case SegmentMethod::kCopies:
+      return kCopiesHeadSize;
+  }
+  return 0;
+}
+
+void CheckSegment(const PatchSegment& segment, std::size_t index, std::uint64_t oldSize) {
+  const std::uint64_t smallest = SmallestSegment(segment.Method);
+  if (smallest == 0) throw EDamagedPatch(Segment(index) + " is of an unknown kind");
   if (segment.OldOffset > oldSize || segment.OldLength > oldSize - segment.OldOffset) {
     throw EDamagedPatch(Segment(index) + " refers past the end of the old file");
   }
@@ -51,8 +77,7 @@ void CheckSegment(const PatchSegment& segment, std::size_t index, std::uint64_t 
   if (segment.NewLength == 0 || segment.CompressedLength == 0) {
     throw EDamagedPatch(Segment(index) + " is empty");
   }
-  if (segment.Method == SegmentMethod::kDifference &&
-      segment.CompressedLength < kDifferenceHeadSize) {
+  if (segment.CompressedLength < smallest) {
     throw EDamagedPatch(Segment(index) + " is shorter than its head");
   }
 }
@@ -129,15 +154,22 @@ std::string FormatDifferenceHead(const DifferenceHead& head) {
 
 DifferenceHead ReadDifferenceHead(TStream& patch, std::uint64_t segmentLength,
                                   const std::string& segmentName) {
-  HeaderReader reader(patch);
   DifferenceHead head;
-  std::uint64_t left = segmentLength - kDifferenceHeadSize;
-  for (std::uint64_t* length : {&head.Control, &head.Differences, &head.Extras}) {
-    *length = reader.Number(8);
-    if (*length > left) throw EDamagedPatch("patch " + segmentName + ": streams longer than it");
-    left -= *length;
-  }
-  if (left != 0) throw EDamagedPatch("patch " + segmentName + ": bytes after its streams");
+  ReadStreamLengths(patch, segmentLength, segmentName,
+                    {&head.Control, &head.Differences, &head.Extras});
+  return head;
+}
+
+std::string FormatCopiesHead(const CopiesHead& head) {
+  std::string out;
+  for (const std::uint64_t length : {head.Control, head.Literals}) PutNumber(out, length, 8);
+  return out;
+}
+
+CopiesHead ReadCopiesHead(TStream& patch, std::uint64_t segmentLength,
+                          const std::string& segmentName) {
+  CopiesHead head;
+  ReadStreamLengths(patch, segmentLength, segmentName, {&head.Control, &head.Literals});
   return head;
 }
 

@@ -31,7 +31,8 @@ class EDamagedPatch : public Exception {
 //
 // A difference segment's bytes are u64 control, u64 differences and u64
 // extras (the compressed lengths of its three streams), then those three
-// .xz streams (see DifferenceControl.h).
+// .xz streams (see DifferenceControl.h). A copies segment's are u64 control
+// and u64 literals, then those two .xz streams (see CopyControl.h).
 inline constexpr std::string_view kPatchMagic = "TARNDLTA";
 inline constexpr std::uint32_t kPatchVersion = 1;
 // The largest window the compressor has (2 GiB): what one segment's
@@ -44,10 +45,11 @@ inline constexpr std::uint64_t kLargestPatchWindow = std::uint64_t{1} << 31;
 enum class SegmentMethod : std::uint32_t {
   kReference = 0,   // one frame decoded with the old stretch as its reference
   kDifference = 1,  // the old stretch plus differences, and new bytes between
+  kCopies = 2,      // copies of the old stretch or of what it made, new bytes between
 };
 
-// The most a difference segment's stream may need to decode: its dictionary
-// and the decoder's own state.
+// The most a stream of a difference or copies segment may need to decode:
+// its dictionary and the decoder's own state.
 inline constexpr std::uint64_t kDifferenceStreamMemory = 16 * 1024 * 1024;
 // The head of a difference segment: its three streams' lengths.
 inline constexpr std::uint64_t kDifferenceHeadSize = 3 * 8;
@@ -60,6 +62,16 @@ struct DifferenceHead {
   std::uint64_t Extras = 0;
 
   bool operator==(const DifferenceHead&) const = default;
+};
+
+// The head of a copies segment: its two streams' lengths.
+inline constexpr std::uint64_t kCopiesHeadSize = 2 * 8;
+
+struct CopiesHead {
+  std::uint64_t Control = 0;
+  std::uint64_t Literals = 0;
+
+  bool operator==(const CopiesHead&) const = default;
 };
 
 struct PatchSegment {
@@ -97,5 +109,11 @@ std::string FormatDifferenceHead(const DifferenceHead& head);
 // the rest. Raises EDamagedPatch, naming the segment, when they do not.
 DifferenceHead ReadDifferenceHead(TStream& patch, std::uint64_t segmentLength,
                                   const std::string& segmentName);
+
+std::string FormatCopiesHead(const CopiesHead& head);
+
+// The same for a copies segment's head.
+CopiesHead ReadCopiesHead(TStream& patch, std::uint64_t segmentLength,
+                          const std::string& segmentName);
 
 }  // namespace tarn

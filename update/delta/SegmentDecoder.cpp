@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "update/delta/CopiesDecoder.h"
 #include "update/delta/DifferenceDecoder.h"
 
 namespace tarn {
@@ -59,18 +60,22 @@ void TSegmentDecoder::CheckFrameHeader(const PatchSegment& segment, std::size_t 
 
 void TSegmentDecoder::Decode(const PatchSegment& segment, std::size_t index,
                              std::uint64_t newOffset) {
-  if (segment.Method == SegmentMethod::kDifference) {
-    DecodeDifference(segment, index, newOffset);
-  } else {
-    DecodeReference(segment, index, newOffset);
+  switch (segment.Method) {
+    case SegmentMethod::kReference:
+      return DecodeReference(segment, index, newOffset);
+    case SegmentMethod::kDifference:
+      return DecodeStreams(DecodeDifferenceSegment, segment, index, newOffset);
+    case SegmentMethod::kCopies:
+      return DecodeStreams(DecodeCopiesSegment, segment, index, newOffset);
   }
+  throw EDamagedPatch(Named(index, "of an unknown kind"));
 }
 
-void TSegmentDecoder::DecodeDifference(const PatchSegment& segment, std::size_t index,
-                                       std::uint64_t newOffset) {
+void TSegmentDecoder::DecodeStreams(StreamsDecoder decoder, const PatchSegment& segment,
+                                    std::size_t index, std::uint64_t newOffset) {
   const std::uint64_t start = input_.Consumed();
-  DecodeDifferenceSegment(input_.Patch(), start, segment, index, old_, output_, newOffset,
-                          [&](std::uint64_t read) { afterBlock_(start + read); });
+  decoder(input_.Patch(), start, segment, index, old_, output_, newOffset,
+          [&](std::uint64_t read) { afterBlock_(start + read); });
   input_.Skip(segment.CompressedLength);
 }
 

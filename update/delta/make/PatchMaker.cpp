@@ -1,14 +1,17 @@
 #include "update/delta/make/PatchMaker.h"
 
 #include <algorithm>
-#include <bit>
+#include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/FileStream.h"
 #include "platform/os/MappedFile.h"
 #include "update/delta/ZstdHandles.h"
+#include "update/delta/make/CompressorSettings.h"
+#include "update/delta/make/CopySearch.h"
 #include "update/delta/make/DifferenceSearch.h"
 #include "update/delta/make/XzCompress.h"
 
@@ -27,36 +30,12 @@ namespace {
 constexpr std::size_t kOutputChunk = 1024 * 1024;
 // A larger search than this waits for any other one to end.
 constexpr std::uint64_t kLargeDifferenceSearch = 64 * 1024 * 1024;
-// A reference segment at most this share of its new bytes is kept without
-// a search for differences. Data that moved whole patches that well, and the
-// search (minutes a GiB of reference, four bytes of memory a byte) would gain
-// it a few per cent at most; rebuilt programs come out far above it.
+// A reference segment at most this share of its new bytes is not searched
+// for differences, only tried as copies. Data that moved whole patches that
+// well, and the search (minutes a GiB of reference, four bytes of memory a
+// byte) would gain it a few per cent at most; rebuilt programs come out far
+// above it.
 constexpr std::uint64_t kWellReferencedShare = 32;  // 1/32 of the new bytes
-
-void Check(std::size_t result) {
-  if (ZSTD_isError(result))
-    throw Exception(std::string("compressor: ") + ZSTD_getErrorName(result));
-}
-
-// Just wide enough for the reference and the output together.
-int WindowLogFor(std::uint64_t span) {
-  const int needed = static_cast<int>(std::bit_width(std::max<std::uint64_t>(span, 1) - 1));
-  return std::clamp(needed, ZSTD_WINDOWLOG_MIN, ZSTD_WINDOWLOG_MAX_64);
-}
-
-void Configure(ZSTD_CCtx* context, const PatchSegment& segment, int level) {
-  Check(ZSTD_CCtx_reset(context, ZSTD_reset_session_and_parameters));
-  Check(ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level));
-  Check(ZSTD_CCtx_setParameter(context, ZSTD_c_enableLongDistanceMatching, 1));
-  Check(ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog,
-                               WindowLogFor(segment.OldLength + segment.NewLength)));
-  // The whole new content is in memory: no copy into a window of its own.
-  Check(ZSTD_CCtx_setParameter(context, ZSTD_c_stableInBuffer, 1));
-  // The result is verified whole by its digests; a frame checksum would add
-  // nothing but time.
-  Check(ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0));
-  Check(ZSTD_CCtx_setPledgedSrcSize(context, segment.NewLength));
-}
 
 // One frame.
 std::vector<std::uint8_t> CompressSegment(ZSTD_CCtx* context,
@@ -64,8 +43,8 @@ std::vector<std::uint8_t> CompressSegment(ZSTD_CCtx* context,
                                           std::span<const std::uint8_t> content) {
   // Raw content by address, as the decoder takes it.
   if (!reference.empty()) {
-    Check(ZSTD_CCtx_refPrefix_advanced(context, reference.data(), reference.size(),
-                                       ZSTD_dct_rawContent));
+    CheckCompressor(ZSTD_CCtx_refPrefix_advanced(context, reference.data(), reference.size(),
+                                                 ZSTD_dct_rawContent));
   }
   std::vector<std::uint8_t> frame;
   ZSTD_inBuffer in{content.data(), content.size(), 0};
@@ -74,10 +53,18 @@ std::vector<std::uint8_t> CompressSegment(ZSTD_CCtx* context,
     frame.resize(start + kOutputChunk);
     ZSTD_outBuffer out{frame.data() + start, kOutputChunk, 0};
     const std::size_t left = ZSTD_compressStream2(context, &out, &in, ZSTD_e_end);
-    Check(left);
+    CheckCompressor(left);
     frame.resize(start + out.pos);
     if (left == 0) return frame;
   }
+}
+
+// A head of stream lengths and the streams after it.
+std::vector<std::uint8_t> Joined(const std::string& head,
+                                 std::initializer_list<const std::vector<std::uint8_t>*> streams) {
+  std::vector<std::uint8_t> segment(head.begin(), head.end());
+  for (const auto* stream : streams) segment.insert(segment.end(), stream->begin(), stream->end());
+  return segment;
 }
 
 // The head and the three streams of a difference segment.
@@ -97,11 +84,19 @@ std::vector<std::uint8_t> DifferenceSegment(std::span<const std::uint8_t> refere
     streams[1] = CompressXz(found.Differences);
     streams[2] = CompressXz(found.Extras);
   }
-  const std::string head =
-      FormatDifferenceHead({streams[0].size(), streams[1].size(), streams[2].size()});
-  std::vector<std::uint8_t> segment(head.begin(), head.end());
-  for (const auto& stream : streams) segment.insert(segment.end(), stream.begin(), stream.end());
-  return segment;
+  return Joined(FormatDifferenceHead({streams[0].size(), streams[1].size(), streams[2].size()}),
+                {&streams[0], &streams[1], &streams[2]});
+}
+
+// The head and the two streams of a copies segment; empty where no copies
+// could be found.
+std::vector<std::uint8_t> CopiesSegment(std::span<const std::uint8_t> reference,
+                                        std::span<const std::uint8_t> content, int level) {
+  const std::optional<CopyStreams> found = FindCopies(reference, content, level);
+  if (!found) return {};
+  const std::vector<std::uint8_t> control = CompressXz(found->Control);
+  const std::vector<std::uint8_t> literals = CompressXz(found->Literals);
+  return Joined(FormatCopiesHead({control.size(), literals.size()}), {&control, &literals});
 }
 
 using Kind = PatchOptions::Kind;
@@ -111,9 +106,48 @@ bool CanTryDifferences(const PatchSegment& segment) {
          segment.OldLength <= kLargestDifferenceReference;
 }
 
-bool TriesDifferences(Kind kind, const PatchSegment& segment, std::uint64_t referenceSize) {
-  if (kind == Kind::kReference || !CanTryDifferences(segment)) return false;
-  return kind == Kind::kDifference || referenceSize * kWellReferencedShare > segment.NewLength;
+// Whether a reference frame of referenceSize bytes (0: none made) leaves the
+// segment to the other kinds: data that moved whole patches well by
+// reference, and better still as copies; rebuilt programs do not, and are
+// searched for differences.
+bool WellReferenced(std::uint64_t referenceSize, const PatchSegment& segment) {
+  return referenceSize * kWellReferencedShare <= segment.NewLength;
+}
+
+// Makes one segment's bytes in the kind options ask for, or the smallest of
+// the kinds worth trying, and sets its method.
+std::vector<std::uint8_t> MakeSegment(ZSTD_CCtx* context, PatchSegment& segment,
+                                      std::span<const std::uint8_t> reference,
+                                      std::span<const std::uint8_t> content,
+                                      const PatchOptions& options, int level) {
+  const Kind kind = options.Segments;
+  if (kind == Kind::kDifference && CanTryDifferences(segment)) {
+    segment.Method = SegmentMethod::kDifference;
+    return DifferenceSegment(reference, content);
+  }
+  std::vector<std::uint8_t> copies;
+  if (kind == Kind::kCopies) copies = CopiesSegment(reference, content, level);
+  if (!copies.empty()) {
+    segment.Method = SegmentMethod::kCopies;
+    return copies;
+  }
+  ConfigureCompressor(context, segment.OldLength + segment.NewLength, segment.NewLength, level);
+  std::vector<std::uint8_t> bytes = CompressSegment(context, reference, content);
+  segment.Method = SegmentMethod::kReference;
+  if (kind != Kind::kSmaller) return bytes;
+  std::vector<std::uint8_t> other;
+  SegmentMethod otherMethod = SegmentMethod::kCopies;
+  if (WellReferenced(bytes.size(), segment)) {
+    other = CopiesSegment(reference, content, level);
+  } else if (CanTryDifferences(segment)) {
+    // Differences win on rebuilt programs, whose addresses move all over
+    // the file.
+    other = DifferenceSegment(reference, content);
+    otherMethod = SegmentMethod::kDifference;
+  }
+  if (other.empty() || other.size() >= bytes.size()) return bytes;
+  segment.Method = otherMethod;
+  return other;
 }
 
 }  // namespace
@@ -157,22 +191,8 @@ std::uint64_t MakePatch(std::span<const std::uint8_t> oldBytes,
   for (PatchSegment& segment : header.Segments) {
     const auto reference = oldBytes.subspan(segment.OldOffset, segment.OldLength);
     const auto content = newBytes.subspan(newOffset, segment.NewLength);
-    std::vector<std::uint8_t> bytes;
-    segment.Method = SegmentMethod::kReference;
-    if (options.Segments != Kind::kDifference || !CanTryDifferences(segment)) {
-      Configure(context.get(), segment, level);
-      bytes = CompressSegment(context.get(), reference, content);
-    }
-    if (TriesDifferences(options.Segments, segment, bytes.size())) {
-      // Whichever is smaller: differences win on rebuilt programs, whose
-      // addresses move all over the file; the reference wins on data that
-      // moved whole.
-      std::vector<std::uint8_t> difference = DifferenceSegment(reference, content);
-      if (bytes.empty() || difference.size() < bytes.size()) {
-        bytes = std::move(difference);
-        segment.Method = SegmentMethod::kDifference;
-      }
-    }
+    const std::vector<std::uint8_t> bytes =
+        MakeSegment(context.get(), segment, reference, content, options, level);
     patch.WriteBuffer(bytes.data(), bytes.size());
     segment.CompressedLength = bytes.size();
     newOffset += segment.NewLength;

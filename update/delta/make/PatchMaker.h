@@ -16,12 +16,13 @@ struct PatchOptions {
   // old and new sizes add up to more are patched in segments. Smaller only
   // in tests.
   std::uint64_t SegmentSpan = kLargestPatchWindow;
-  // Which kind of segment is made: by default a reference segment, and
-  // where that is not already small, differences too, the smaller kept.
-  // Differences need a build that can find them (CanFindDifferences) and an
-  // old stretch of at most kLargestDifferenceReference bytes; without, a
-  // segment is made as a reference segment.
-  enum class Kind { kSmaller, kReference, kDifference } Segments = Kind::kSmaller;
+  // Which kind of segment is made: by default a reference segment, and then
+  // where that is small, copies too, and where it is not, differences; the
+  // smaller kept. Differences need a build that can find them
+  // (CanFindDifferences) and an old stretch of at most
+  // kLargestDifferenceReference bytes; without, or where no copies can be
+  // found, a segment is made as a reference segment.
+  enum class Kind { kSmaller, kReference, kDifference, kCopies } Segments = Kind::kSmaller;
 };
 
 // The largest reference a difference segment is searched in: the search
