@@ -6,13 +6,11 @@
 
 #include "update/delta/ControlReader.h"
 #include "update/delta/CopyControl.h"
+#include "update/delta/SegmentStretch.h"
 #include "update/delta/XzStreamReader.h"
 
 namespace tarn {
 namespace {
-
-// Output between two reports of progress and of finished output.
-constexpr std::uint64_t kReportEvery = 1024 * 1024;
 
 std::string SegmentName(std::size_t index) { return "segment " + std::to_string(index + 1); }
 
@@ -34,23 +32,18 @@ class CopiesSegmentDecoder {
  public:
   CopiesSegmentDecoder(TStream& patch, std::uint64_t offset, const PatchSegment& segment,
                        std::size_t index, const TMappedFile& old, TPatchOutput& output,
-                       std::uint64_t newOffset)
+                       std::uint64_t newOffset, const std::function<void(std::uint64_t)>& progress)
       : name_(SegmentName(index)),
         head_(ReadHead(patch, offset, segment, name_)),
         control_(patch, offset + kCopiesHeadSize, head_.Control, name_ + " control"),
         literals_(patch, offset + kCopiesHeadSize + head_.Control, head_.Literals,
                   name_ + " literals"),
         steps_(control_, name_),
-        old_(old.Data() + segment.OldOffset),
-        oldLength_(segment.OldLength),
-        newLength_(segment.NewLength),
-        output_(output),
-        newOffset_(newOffset),
-        target_(output.Data() + newOffset) {}
+        stretch_(segment, old, output, newOffset, progress,
+                 [this] { return kCopiesHeadSize + control_.Consumed() + literals_.Consumed(); }) {}
 
-  void Decode(const std::function<void(std::uint64_t)>& progress) {
-    progress_ = &progress;
-    while (made_ < newLength_) {
+  void Decode() {
+    while (stretch_.Left() > 0) {
       if (steps_.AtEnd()) Damaged("control stream ends before the segment is made");
       const CopyStep step = ReadStep(steps_);
       // Every step makes something: a small stream cannot keep the decoder
@@ -62,25 +55,25 @@ class CopiesSegmentDecoder {
     if (!steps_.AtEnd()) Damaged("control stream longer than the segment");
     control_.ExpectEnd();
     literals_.ExpectEnd();
-    Report();
+    stretch_.Report();
   }
 
  private:
   void TakeLiterals(std::uint64_t count) {
-    if (count > newLength_ - made_) Damaged("a step reaches past the segment");
+    if (count > stretch_.Left()) Damaged("a step reaches past the segment");
     while (count > 0) {
-      const auto piece = static_cast<std::size_t>(std::min(count, kReportEvery));
-      literals_.Read(target_ + made_, piece);
-      made_ += piece;
+      const auto piece = static_cast<std::size_t>(std::min(count, TSegmentStretch::kPiece));
+      literals_.Read(stretch_.Next(), piece);
       count -= piece;
-      MaybeReport();
+      stretch_.Wrote(piece);
     }
   }
 
   // From the old stretch, then on into what this segment made; a copy that
   // overlaps what it makes repeats the bytes before it.
   void Copy(std::int64_t move, std::uint64_t count) {
-    const std::uint64_t available = oldLength_ + made_;
+    const std::uint64_t oldLength = stretch_.OldLength();
+    const std::uint64_t available = oldLength + stretch_.Made();
     const auto at = static_cast<std::int64_t>(place_);
     if (move < -at || move > static_cast<std::int64_t>(available - place_)) {
       Damaged("a step moves outside what there is to copy from");
@@ -88,41 +81,30 @@ class CopiesSegmentDecoder {
     place_ = static_cast<std::uint64_t>(at + move);
     if (count == 0) return;
     if (place_ == available) Damaged("a copy starts after what there is to copy from");
-    if (count > newLength_ - made_) Damaged("a step reaches past the segment");
-    while (count > 0 && place_ < oldLength_) {
-      const std::uint64_t piece = std::min({count, oldLength_ - place_, kReportEvery});
-      Put(old_ + place_, piece);
+    if (count > stretch_.Left()) Damaged("a step reaches past the segment");
+    while (count > 0 && place_ < oldLength) {
+      const std::uint64_t piece = std::min({count, oldLength - place_, TSegmentStretch::kPiece});
+      Put(stretch_.Old() + place_, piece);
       count -= piece;
     }
     if (count == 0) return;
     // What is made from start on repeats every distance bytes, so each piece
     // may read from as many whole distances back as have been made: a copy
     // of one byte's run goes as fast as a long one.
-    const std::uint64_t start = place_ - oldLength_;
-    const std::uint64_t distance = made_ - start;
+    const std::uint64_t start = place_ - oldLength;
+    const std::uint64_t distance = stretch_.Made() - start;
     while (count > 0) {
-      const std::uint64_t back = (made_ - start) / distance * distance;
-      const std::uint64_t piece = std::min({count, back, kReportEvery});
-      Put(target_ + made_ - back, piece);
+      const std::uint64_t back = (stretch_.Made() - start) / distance * distance;
+      const std::uint64_t piece = std::min({count, back, TSegmentStretch::kPiece});
+      Put(stretch_.Next() - back, piece);
       count -= piece;
     }
   }
 
   void Put(const std::uint8_t* from, std::uint64_t piece) {
-    std::memcpy(target_ + made_, from, static_cast<std::size_t>(piece));
-    made_ += piece;
+    std::memcpy(stretch_.Next(), from, static_cast<std::size_t>(piece));
     place_ += piece;
-    MaybeReport();
-  }
-
-  void MaybeReport() {
-    if (made_ - reported_ >= kReportEvery) Report();
-  }
-
-  void Report() {
-    reported_ = made_;
-    output_.Reached(newOffset_ + made_);
-    (*progress_)(kCopiesHeadSize + control_.Consumed() + literals_.Consumed());
+    stretch_.Wrote(piece);
   }
 
   [[noreturn]] void Damaged(const std::string& fault) const {
@@ -134,16 +116,8 @@ class CopiesSegmentDecoder {
   TXzStreamReader control_;
   TXzStreamReader literals_;
   TControlReader steps_;
-  const std::uint8_t* old_;
-  std::uint64_t oldLength_;
-  std::uint64_t newLength_;
-  TPatchOutput& output_;
-  std::uint64_t newOffset_;
-  std::uint8_t* target_;
-  const std::function<void(std::uint64_t)>* progress_ = nullptr;
-  std::uint64_t made_ = 0;
+  TSegmentStretch stretch_;
   std::uint64_t place_ = 0;
-  std::uint64_t reported_ = 0;
 };
 
 }  // namespace
@@ -152,8 +126,8 @@ void DecodeCopiesSegment(TStream& patch, std::uint64_t segmentOffset, const Patc
                          std::size_t index, const TMappedFile& old, TPatchOutput& output,
                          std::uint64_t newOffset,
                          const std::function<void(std::uint64_t read)>& progress) {
-  CopiesSegmentDecoder(patch, segmentOffset, segment, index, old, output, newOffset)
-      .Decode(progress);
+  CopiesSegmentDecoder(patch, segmentOffset, segment, index, old, output, newOffset, progress)
+      .Decode();
 }
 
 }  // namespace tarn

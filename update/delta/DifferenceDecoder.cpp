@@ -6,13 +6,11 @@
 
 #include "update/delta/ControlReader.h"
 #include "update/delta/DifferenceControl.h"
+#include "update/delta/SegmentStretch.h"
 #include "update/delta/XzStreamReader.h"
 
 namespace tarn {
 namespace {
-
-// Output between two reports of progress and of finished output.
-constexpr std::uint64_t kReportEvery = 1024 * 1024;
 
 std::string SegmentName(std::size_t index) { return "segment " + std::to_string(index + 1); }
 
@@ -34,7 +32,8 @@ class DifferenceSegmentDecoder {
  public:
   DifferenceSegmentDecoder(TStream& patch, std::uint64_t offset, const PatchSegment& segment,
                            std::size_t index, const TMappedFile& old, TPatchOutput& output,
-                           std::uint64_t newOffset)
+                           std::uint64_t newOffset,
+                           const std::function<void(std::uint64_t)>& progress)
       : name_(SegmentName(index)),
         head_(ReadHead(patch, offset, segment, name_)),
         control_(patch, offset + kDifferenceHeadSize, head_.Control, name_ + " control"),
@@ -43,16 +42,13 @@ class DifferenceSegmentDecoder {
         extras_(patch, offset + kDifferenceHeadSize + head_.Control + head_.Differences,
                 head_.Extras, name_ + " extras"),
         steps_(control_, name_),
-        old_(old.Data() + segment.OldOffset),
-        oldLength_(segment.OldLength),
-        newLength_(segment.NewLength),
-        output_(output),
-        newOffset_(newOffset),
-        target_(output.Data() + newOffset) {}
+        stretch_(segment, old, output, newOffset, progress, [this] {
+          return kDifferenceHeadSize + control_.Consumed() + differences_.Consumed() +
+                 extras_.Consumed();
+        }) {}
 
-  void Decode(const std::function<void(std::uint64_t)>& progress) {
-    progress_ = &progress;
-    for (bool first = true; made_ < newLength_; first = false) {
+  void Decode() {
+    for (bool first = true; stretch_.Left() > 0; first = false) {
       if (steps_.AtEnd()) Damaged("control stream ends before the segment is made");
       const DifferenceStep step = ReadStep(steps_);
       // Only the first step may be a bare move: any other one would let a
@@ -66,54 +62,41 @@ class DifferenceSegmentDecoder {
     control_.ExpectEnd();
     differences_.ExpectEnd();
     extras_.ExpectEnd();
-    Report();
+    stretch_.Report();
   }
 
  private:
   void Add(std::uint64_t count) {
-    if (count > newLength_ - made_ || count > oldLength_ - oldAt_) {
+    if (count > stretch_.Left() || count > stretch_.OldLength() - oldAt_) {
       Damaged("a step reaches past the segment or the old stretch");
     }
     while (count > 0) {
-      const auto piece = static_cast<std::size_t>(std::min(count, kReportEvery));
-      std::uint8_t* out = target_ + made_;
+      const auto piece = static_cast<std::size_t>(std::min(count, TSegmentStretch::kPiece));
+      std::uint8_t* out = stretch_.Next();
       differences_.Read(out, piece);
-      const std::uint8_t* from = old_ + oldAt_;
+      const std::uint8_t* from = stretch_.Old() + oldAt_;
       for (std::size_t i = 0; i < piece; ++i) out[i] = static_cast<std::uint8_t>(out[i] + from[i]);
-      made_ += piece;
       oldAt_ += piece;
       count -= piece;
-      MaybeReport();
+      stretch_.Wrote(piece);
     }
   }
 
   void Take(std::uint64_t count) {
-    if (count > newLength_ - made_) Damaged("a step reaches past the segment");
+    if (count > stretch_.Left()) Damaged("a step reaches past the segment");
     while (count > 0) {
-      const auto piece = static_cast<std::size_t>(std::min(count, kReportEvery));
-      extras_.Read(target_ + made_, piece);
-      made_ += piece;
+      const auto piece = static_cast<std::size_t>(std::min(count, TSegmentStretch::kPiece));
+      extras_.Read(stretch_.Next(), piece);
       count -= piece;
-      MaybeReport();
+      stretch_.Wrote(piece);
     }
   }
 
   void Move(std::int64_t move) {
     const auto behind = static_cast<std::int64_t>(oldAt_);
-    const auto ahead = static_cast<std::int64_t>(oldLength_ - oldAt_);
+    const auto ahead = static_cast<std::int64_t>(stretch_.OldLength() - oldAt_);
     if (move < -behind || move > ahead) Damaged("a step moves outside the old stretch");
     oldAt_ = static_cast<std::uint64_t>(behind + move);
-  }
-
-  void MaybeReport() {
-    if (made_ - reported_ >= kReportEvery) Report();
-  }
-
-  void Report() {
-    reported_ = made_;
-    output_.Reached(newOffset_ + made_);
-    (*progress_)(kDifferenceHeadSize + control_.Consumed() + differences_.Consumed() +
-                 extras_.Consumed());
   }
 
   [[noreturn]] void Damaged(const std::string& fault) const {
@@ -126,16 +109,8 @@ class DifferenceSegmentDecoder {
   TXzStreamReader differences_;
   TXzStreamReader extras_;
   TControlReader steps_;
-  const std::uint8_t* old_;
-  std::uint64_t oldLength_;
-  std::uint64_t newLength_;
-  TPatchOutput& output_;
-  std::uint64_t newOffset_;
-  std::uint8_t* target_;
-  const std::function<void(std::uint64_t)>* progress_ = nullptr;
-  std::uint64_t made_ = 0;
+  TSegmentStretch stretch_;
   std::uint64_t oldAt_ = 0;
-  std::uint64_t reported_ = 0;
 };
 
 }  // namespace
@@ -144,8 +119,8 @@ void DecodeDifferenceSegment(TStream& patch, std::uint64_t segmentOffset,
                              const PatchSegment& segment, std::size_t index, const TMappedFile& old,
                              TPatchOutput& output, std::uint64_t newOffset,
                              const std::function<void(std::uint64_t read)>& progress) {
-  DifferenceSegmentDecoder(patch, segmentOffset, segment, index, old, output, newOffset)
-      .Decode(progress);
+  DifferenceSegmentDecoder(patch, segmentOffset, segment, index, old, output, newOffset, progress)
+      .Decode();
 }
 
 }  // namespace tarn
