@@ -70,13 +70,14 @@ row "xargs -P2 bzip2 -k, then md5sum" "$tools_s" "$(median "${cpu[tools]}")"
 # output with patches and without.
 cp -r "$work/out" "$work/with"
 cp -r "$work/out" "$work/without"
-find "$work/game" -type f -printf '%s %p\n' | sort -rn | head -n "${PUBLISH_CHANGED:-8}" |
+# sed reads to the end: head would leave sort writing into a closed pipe.
+find "$work/game" -type f -printf '%s %p\n' | sort -rn | sed -n "1,${PUBLISH_CHANGED:-8}p" |
   while read -r size path; do
     printf 'changed' | dd of="$path" bs=1 seek=$((size / 2)) conv=notrunc status=none
   done
 timed with "$BENCH_BIN/tarn-publish" --rev 2 "$work/game" "$work/with"
 grep '^deltas:' "$work/output" || true
 timed without "$BENCH_BIN/tarn-publish" --rev 2 --delta-history 0 "$work/game" "$work/without"
-row "republished, with patches" "${wall[with]}" "${cpu[with]}"
-row "republished, without patches" "${wall[without]}" "${cpu[without]}"
+row "republished, with patches" "$(median "${wall[with]}")" "$(median "${cpu[with]}")"
+row "republished, without patches" "$(median "${wall[without]}")" "$(median "${cpu[without]}")"
 echo "publish: ratio $(awk -v a="$ours_s" -v b="$tools_s" 'BEGIN {printf "%.2f", a / b}') (goal $goal)"
