@@ -15,6 +15,11 @@ set(CMAKE_RC_COMPILER ${TARN_MINGW_HOST}-windres)
 
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The standard semaphores, and with them the wait of a stop callback for one
+# running on another thread, on the system's semaphores: GCC 12's own wait
+# without a futex can miss its wake-up, and a download thread then hung for
+# good in ~stop_callback (about one run in fifty of a test under Wine).
+set(CMAKE_CXX_FLAGS_INIT "-D_GLIBCXX_USE_POSIX_SEMAPHORE=1")
 
 # Carried into try_compile projects too, which see only the cache.
 set(TARN_WINDOWS_PREFIXES "${TARN_WINDOWS_PREFIXES}" CACHE STRING

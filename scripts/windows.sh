@@ -23,8 +23,11 @@ libraries_done=$(date +%s)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 echo "== windows build"
+# Optimised, as players get it, so the tests under Wine try the program the
+# zip holds; without debug information it also builds faster here than a
+# Debug build (159 s against 196 s on two cores).
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DTARN_WINDOWS_PREFIXES="$prefixes" -DCMAKE_BUILD_TYPE=Debug -DTARN_WINDOWS_GUI=ON \
+  -DTARN_WINDOWS_PREFIXES="$prefixes" -DCMAKE_BUILD_TYPE=Release -DTARN_WINDOWS_GUI=ON \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 built=$(date +%s)
@@ -85,7 +88,7 @@ name=tarn-updater-$version-windows-x86_64
 stage=$build/dist/$name
 rm -rf "$stage"
 mkdir -p "$stage" "$root/build/dist"
-# Debug information stays in the build; players get the program alone.
+# Players get the program without its symbols.
 x86_64-w64-mingw32-strip -o "$stage/tarn-updater.exe" "$build/bin/tarn-updater.exe"
 # The sample settings, with the line ends Notepad expects.
 sed 's/$/\r/' scripts/sample-options.ini >"$stage/options.ini"

@@ -249,9 +249,14 @@ void HttpTestServer::Serve(Socket fd, int connection) {
         open = !Stopping();
         continue;
       }
-      const std::ptrdiff_t n = ReceiveSome(fd, chunk, sizeof chunk);
-      if (n <= 0) open = false;
-      if (n > 0) pending.append(chunk, static_cast<std::size_t>(n));
+      const auto n = ReceiveSome(fd, chunk, sizeof chunk);
+      if (!n) {
+        open = !Stopping();  // readable, yet nothing came
+      } else if (*n <= 0) {
+        open = false;
+      } else {
+        pending.append(chunk, static_cast<std::size_t>(*n));
+      }
     }
     if (!open) break;
     Request request = ParseRequest(pending.substr(0, end), connection);

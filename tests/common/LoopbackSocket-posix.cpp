@@ -78,10 +78,12 @@ std::ptrdiff_t SendSome(Socket socket, std::string_view data) {
   }
 }
 
-std::ptrdiff_t ReceiveSome(Socket socket, char* buffer, std::size_t size) {
+std::optional<std::ptrdiff_t> ReceiveSome(Socket socket, char* buffer, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::recv(Fd(socket), buffer, size, 0);
-    if (n >= 0 || errno != EINTR) return n;
+    const ssize_t n = ::recv(Fd(socket), buffer, size, MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) return n;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <system_error>
+#include <utility>
 
 #include "tests/common/LoopbackSocket.h"
 
@@ -88,20 +89,32 @@ bool WaitWritable(Socket socket, std::chrono::milliseconds timeout) {
 }
 
 // Winsock has no per-call flag for this: the socket is non-blocking for the
-// send alone, so receives keep waiting as before.
-std::ptrdiff_t SendSome(Socket socket, std::string_view data) {
+// one call. With what call returned and the error it left.
+template <typename Call>
+std::pair<int, int> WithoutWaiting(Socket socket, Call call) {
   u_long nonBlocking = 1;
   ::ioctlsocket(Native(socket), FIONBIO, &nonBlocking);
-  const int n = ::send(Native(socket), data.data(), Size(data.size()), 0);
+  const int n = call();
   const int error = ::WSAGetLastError();
   nonBlocking = 0;
   ::ioctlsocket(Native(socket), FIONBIO, &nonBlocking);
+  return {n, error};
+}
+
+std::ptrdiff_t SendSome(Socket socket, std::string_view data) {
+  const auto [n, error] = WithoutWaiting(
+      socket, [&] { return ::send(Native(socket), data.data(), Size(data.size()), 0); });
   if (n == SOCKET_ERROR && error == WSAEWOULDBLOCK) return 0;
   return n;
 }
 
-std::ptrdiff_t ReceiveSome(Socket socket, char* buffer, std::size_t size) {
-  return ::recv(Native(socket), buffer, Size(size), 0);
+// Under Wine a receive can block after select said the socket was readable,
+// and a blocked one does not see a shutdown from another thread.
+std::optional<std::ptrdiff_t> ReceiveSome(Socket socket, char* buffer, std::size_t size) {
+  const auto [n, error] =
+      WithoutWaiting(socket, [&] { return ::recv(Native(socket), buffer, Size(size), 0); });
+  if (n == SOCKET_ERROR && error == WSAEWOULDBLOCK) return std::nullopt;
+  return n;
 }
 
 void ShutdownBoth(Socket socket) { ::shutdown(Native(socket), SD_BOTH); }

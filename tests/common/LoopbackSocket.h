@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tarn::test {
@@ -27,8 +28,9 @@ bool WaitWritable(Socket socket, std::chrono::milliseconds timeout);
 
 // Never waits: bytes moved, 0 when there is no room now, negative on failure.
 std::ptrdiff_t SendSome(Socket socket, std::string_view data);
-// Bytes moved, 0 at the peer's end, negative on failure (interruptions retried).
-std::ptrdiff_t ReceiveSome(Socket socket, char* buffer, std::size_t size);
+// Never waits: bytes moved, 0 at the peer's end, negative on failure
+// (interruptions retried); nothing when nothing has come yet.
+std::optional<std::ptrdiff_t> ReceiveSome(Socket socket, char* buffer, std::size_t size);
 
 void ShutdownBoth(Socket socket);
 // Closing then sends a reset instead of an orderly end.
