@@ -25,7 +25,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 echo "== windows build"
 # Optimised, as players get it, so the tests under Wine try the program the
 # zip holds; without debug information it also builds faster here than a
-# Debug build (159 s against 196 s on two cores).
+# Debug build (171 s against 199 s on two cores).
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DTARN_WINDOWS_PREFIXES="$prefixes" -DCMAKE_BUILD_TYPE=Release -DTARN_WINDOWS_GUI=ON \
   "${launcher[@]}" >/dev/null

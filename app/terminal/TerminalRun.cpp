@@ -17,7 +17,6 @@
 #include "app/terminal/PrintableText.h"
 #include "app/terminal/TerminalView.h"
 #include "platform/os/LoopChannel.h"
-#include "platform/os/Paths.h"
 #include "support/RunLog.h"
 #include "update/run/GFilesThread.h"
 
@@ -26,7 +25,6 @@ namespace {
 
 // How long the script may take to end this process; it starts with that.
 constexpr auto kScriptGrace = std::chrono::seconds(30);
-constexpr auto kFileTimeSlack = std::chrono::milliseconds(100);
 
 void WriteMarkLogged() {
   try {
@@ -59,17 +57,9 @@ std::optional<TGameFolderClaim> ClaimFolder() {
   return claim;
 }
 
-// Update.bat was written by this run: the script is about to end this
-// process, as it ends the window, and to start the new build, which carries
-// on as this terminal run.
-bool StartedUpdateScript(std::filesystem::file_time_type runStart) {
-  std::error_code ec;
-  const auto written =
-      std::filesystem::last_write_time(std::filesystem::path(GetCurrentDir()) / "Update.bat", ec);
-  // File times tick more coarsely than the clock.
-  return !ec && written >= runStart - kFileTimeSlack;
-}
-
+// Update.bat, started by this run, is about to end this process, as it ends
+// the window, and to start the new build, which carries on as this terminal
+// run.
 void AwaitReplacement() {
   LogLine("waiting for Update.bat to end this launcher");
   std::cerr << "The launcher is being replaced; its new build carries on this run.\n";
@@ -97,7 +87,6 @@ TExitCode RunTerminal(const TTerminalRequest& request) {
   }
   WriteMarkLogged();
   PassOnToRestart(OwnArguments(request));
-  const auto runStart = std::filesystem::file_time_type::clock::now();
 
   TTerminalView view(std::cerr,
                      console.DrawsOver() ? TTerminalView::Style::Bar : TTerminalView::Style::Lines,
@@ -106,10 +95,9 @@ TExitCode RunTerminal(const TTerminalRequest& request) {
   StartUpdateRun(*LauncherSettings, channel, view, {request.Forced, request.StartedByUpdateScript});
   channel.RunWhile([] { return GFilesThread::IsRunBusy(); });
   view.Close();
-  if (StartedUpdateScript(runStart)) AwaitReplacement();
-
   // A worker ended by an error it could not report still ends the run.
   const RunOutcome outcome = view.Outcome().value_or(RunOutcome::Failure("unexpected error"));
+  if (outcome.LauncherReplaced) AwaitReplacement();
   std::cout << PrintableText(ResultLine(outcome)) << std::endl;
   return outcome.Result == RunOutcome::Kind::Failed ? TExitCode::kFailed : TExitCode::kDone;
 }

@@ -25,6 +25,7 @@ void RecordingReceiver::HideIdleControls() { Record("hide"); }
 void RecordingReceiver::ShowIdleControls() { Record("show"); }
 void RecordingReceiver::NotifyUpdated() { Record("updated"); }
 void RecordingReceiver::NotifyFailed(const std::string& reason) { Record("failed " + reason); }
+void RecordingReceiver::RunFinished(const RunOutcome& outcome) { finished = outcome; }
 
 std::vector<std::string> RecordingReceiver::Filtered(
     const std::vector<std::string>& prefixes) const {

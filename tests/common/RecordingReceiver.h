@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +27,11 @@ class RecordingReceiver : public ProgressReceiver {
   void ShowIdleControls() override;
   void NotifyUpdated() override;
   void NotifyFailed(const std::string& reason) override;
+  void RunFinished(const RunOutcome& outcome) override;
 
   std::vector<std::string> events;
+  // How the last run ended, as its front end hears it.
+  std::optional<RunOutcome> finished;
   // Runs inside every operation, on the window thread (after recording).
   std::function<void(const std::string&)> onEvent;
 

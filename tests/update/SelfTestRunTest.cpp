@@ -33,6 +33,8 @@ TEST_F(UpdateRun, ANewBuildThatDoesNotStartIsRefusedAndNotFetchedAgain) {
     EXPECT_EQ(test::ListTree(game), "keep.dat\nlauncher\n") << "no .New, no Update.bat";
     EXPECT_EQ(Game("launcher"), "the running build");
     EXPECT_EQ(Game("keep.dat"), "new content") << "the game files are still updated";
+    ASSERT_TRUE(window.finished);
+    EXPECT_FALSE(window.finished->LauncherReplaced) << "no script is coming to end it";
   }
   EXPECT_THAT(ReadFile(state / "TarnUpdater/launcher.log"), HasSubstr("cannot open libtarn.so"));
 
@@ -64,6 +66,9 @@ TEST_F(UpdateRun, ANewBuildThatStartsIsHandedToTheUpdateScript) {
   const std::string log = ReadFile(state / "TarnUpdater/launcher.log");
   EXPECT_THAT(log, HasSubstr("the new build passed its self-test"));
   EXPECT_THAT(log, HasSubstr("launcher update: Update.bat started"));
+  // However fast the run, its front end knows the script is coming to end it.
+  ASSERT_TRUE(window.finished);
+  EXPECT_TRUE(window.finished->LauncherReplaced);
 }
 
 // A start that the machine refuses (here: an environment too large to hand

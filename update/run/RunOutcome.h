@@ -11,8 +11,13 @@ struct RunOutcome {
   Kind Result = Kind::UpToDate;
   int FilesUpdated = 0;
   std::string Reason;  // a few plain words for the player; only when failed
+  // Update.bat was started: it ends this launcher, and the new build it
+  // starts carries on the run.
+  bool LauncherReplaced = false;
 
-  static RunOutcome Failure(std::string reason) { return {Kind::Failed, 0, std::move(reason)}; }
+  static RunOutcome Failure(std::string reason) {
+    return {Kind::Failed, 0, std::move(reason), false};
+  }
 };
 
 // The log's last line of a run: "result: up to date", "result: updated N

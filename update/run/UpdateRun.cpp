@@ -90,7 +90,7 @@ RunOutcome Outcome(std::vector<std::string> failures, const CheckResult& found,
   }
   if (!failures.empty()) return RunOutcome::Failure(JoinReasons(failures));
   if (pass.Installed == 0) return {};
-  return {RunOutcome::Kind::Updated, pass.Installed, {}};
+  return {RunOutcome::Kind::Updated, pass.Installed, {}, false};
 }
 
 }  // namespace
@@ -136,11 +136,10 @@ RunOutcome UpdateRun::UpdateFromServer() {
   const TDownloadClashes clashes(listed);
 
   std::vector<std::string> failures;
+  SelfUpdate selfUpdate;
   if (self) {
-    if (auto failure =
-            UpdateSelf(reports_, *self, strong, source, settings_.StartedByUpdateScript)) {
-      failures.push_back(*failure);
-    }
+    selfUpdate = UpdateSelf(reports_, *self, strong, source, settings_.StartedByUpdateScript);
+    if (selfUpdate.Result == SelfUpdate::Kind::Failed) failures.push_back(selfUpdate.Reason);
   }
   CheckResult found =
       CheckSection(reports_, settings_.GameDir, list.FilesLines(kCriticalBlock), strong, clashes);
@@ -150,7 +149,9 @@ RunOutcome UpdateRun::UpdateFromServer() {
   }
   const auto patches = PlanPatches(list, found, key.has_value());
   const PassResult pass = DownloadPending(reports_, found.Queued, patches, source);
-  return Outcome(std::move(failures), found, pass);
+  RunOutcome outcome = Outcome(std::move(failures), found, pass);
+  outcome.LauncherReplaced = selfUpdate.Result == SelfUpdate::Kind::Replacing;
+  return outcome;
 }
 
 // One balloon per run, the one that tells how it ended.

@@ -85,28 +85,27 @@ void HandOver(const std::string& gameDir, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& selfLine,
-                                      const ListSha256& strong, const PatchSource& source,
-                                      bool startedByUpdateScript) {
+SelfUpdate UpdateSelf(GFilesThread& reports, const std::string& selfLine, const ListSha256& strong,
+                      const PatchSource& source, bool startedByUpdateScript) {
   EntryFields self;
   try {
     self = SplitEntryLine(selfLine);
   } catch (const EDamagedEntry& error) {
     LogLine(std::string(kRefused) + ": " + error.Message());
-    return kRefused;
+    return SelfUpdate::Failure(kRefused);
   }
   if (const auto problem = ScriptProblem(source.GameDir, self.Path)) {
     LogLine(std::string(kRefused) + ": " + *problem);
-    return kRefused;
+    return SelfUpdate::Failure(kRefused);
   }
   const std::string local = source.GameDir + self.Path;
-  if (SameDigest(DigestToHex(DigestFile(local)), self.Digest)) return std::nullopt;
+  if (SameDigest(DigestToHex(DigestFile(local)), self.Digest)) return {};
   if (startedByUpdateScript) {
     // The build just put in place is still not the listed one: replacing it
     // again would only restart the launcher for ever.
     LogLine(std::string(kFailed) +
             ": the launcher started by Update.bat still differs from the list");
-    return kFailed;
+    return SelfUpdate::Failure(kFailed);
   }
   // The size is read only now: a launcher that matches never needs it.
   std::int32_t size = 0;
@@ -114,12 +113,12 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
     size = ReadEntrySize(self);
   } catch (const EDamagedEntry& error) {
     LogLine(std::string(kRefused) + ": " + error.Message());
-    return kRefused;
+    return SelfUpdate::Failure(kRefused);
   }
   const TRefusedBuild refused(LauncherStateDirectory(), source.GameDir);
   if (const auto reason = refused.Reason(self.Digest)) {
     LogLine("launcher update: not fetched, the listed build did not start before");
-    return NotStarting(*reason);
+    return SelfUpdate::Failure(NotStarting(*reason));
   }
   LogLine("launcher update: fetching " + self.Path);
   const auto sha256 = strong.find(self.Path);
@@ -131,9 +130,9 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
     LogLine(std::string(kFailed) + ": " + fetched.Reason);
     DeleteFile(local + ".bz2");
     if (fetched.Result == DownloadOutcome::Kind::Oversized) {
-      return "download larger than listed: " + self.Path;
+      return SelfUpdate::Failure("download larger than listed: " + self.Path);
     }
-    return kFailed;
+    return SelfUpdate::Failure(kFailed);
   }
   try {
     NoteCreating(ToNativePath(local + ".New"));
@@ -142,17 +141,17 @@ std::optional<std::string> UpdateSelf(GFilesThread& reports, const std::string& 
         ContentCheck{self.Digest, sha256 == strong.end() ? std::string() : sha256->second, 0});
     if (auto failure = SelfTest(local + ".New", refused, self.Digest)) {
       DeleteFile(local + ".New");
-      return failure;
+      return SelfUpdate::Failure(*failure);
     }
     HandOver(source.GameDir, self.Path);
-    return std::nullopt;
+    return {SelfUpdate::Kind::Replacing, {}};
   } catch (const std::exception& error) {
     // No half-prepared replacement is left for a later script to pick up.
     LogLine(std::string(kFailed) + ": " + error.what());
     DeleteFile(local + ".New");
     DeleteFile(local + ".bz2");
     DeleteFile(source.GameDir + "Update.bat");
-    return kFailed;
+    return SelfUpdate::Failure(kFailed);
   }
 }
 

@@ -101,7 +101,7 @@ TEST(TerminalView, TheBarIsClearedBeforeALineThatStays) {
   View v(Style::Bar);
   v.view.SetStatus("Downloading..", "a.dat");
   v.view.NotifyUpdated();
-  v.view.RunFinished({RunOutcome::Kind::Updated, 1, {}});
+  v.view.RunFinished({RunOutcome::Kind::Updated, 1, {}, false});
   EXPECT_EQ(v.out.str(), "\rDownloading.. a.dat\x1b[K\r\x1b[KFiles have been updated !\n");
 }
 
